@@ -1,0 +1,42 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, when run as root;
+# otherwise names the missing ones and fails.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config zlib1g-dev libtiff-dev libidn-dev liblua5.1-0-dev lua5.1
+googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+qpdf poppler-utils ghostscript python3 python3-fonttools libtiff-tools img2pdf libxml2-utils
+icc-profiles-free openssl locales time
+default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  else
+    echo "missing Debian packages:$missing" >&2
+    echo "install them with: sudo apt-get install$missing" >&2
+    exit 1
+  fi
+fi
+
+# A decimal-comma locale, for the tests that prove number text ignores the locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
+  else
+    echo "note: locale de_DE.UTF-8 is not generated; the decimal-comma tests will be skipped" >&2
+  fi
+fi

@@ -1,0 +1,23 @@
+#!/bin/sh
+# The whole test suite: installs what is missing, builds the normal and the
+# sanitizer build, and runs every test in both.
+set -eu
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=$(nproc 2>/dev/null || echo 4)
+
+./scripts/setup-deps.sh
+
+run_build() {
+  dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS")
+}
+
+echo "== normal build =="
+run_build build/release
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_build build/asan -DQEL_SANITIZE=ON
+echo "all tests passed"

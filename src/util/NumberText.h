@@ -1,0 +1,15 @@
+// Text of real and whole numbers in PDF values and content streams.
+// Never depends on the process locale: a host may have called setlocale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Fixed notation with `precision` decimals (C's "%#-.*f"), trailing zeros removed,
+// the decimal point kept; "0" for an infinite or undefined value.
+std::string formatDouble(double value, int precision);
+
+// formatDouble with 20 decimals: every real operand and value of the library.
+std::string doubleToString(double value);
+
+std::string intToString(int32_t value);
