@@ -22,7 +22,9 @@ std::string formatDouble(double value, int precision) {
     return text;
 }
 
-std::string doubleToString(double value) { return formatDouble(value, 20); }
+std::string doubleToString(double value) {
+    return formatDouble(value, 20);
+}
 
 std::string intToString(int32_t value) {
     char buf[16];
