@@ -1,0 +1,139 @@
+#include "plugin/HostReports.h"
+
+#include "platform/CancelEvent.h"
+#include "util/BoundedCopy.h"
+
+#include <lua.hpp>
+
+#include <charconv>
+#include <cstdio>
+
+int32_t lastProgressPercent = 0;
+
+namespace {
+
+constexpr size_t reportBufferSize = 2000;
+constexpr int cancelWaitMs = 40;
+
+// Runs inside lua_cpcall, so every error of Lua lands there; nothing with a destructor
+// lives in this frame.
+int callHostCallBack(lua_State* L) {
+    const char* text = static_cast<const char*>(lua_touserdata(L, 1));
+    lua_getfield(L, LUA_GLOBALSINDEX, "CallBack");
+    lua_pushstring(L, text);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+void sendComposed(lua_State* L, const char* first, const char* second, const char* third) {
+    char text[reportBufferSize];
+    strlcpy(text, first, sizeof text);
+    strlcat(text, second, sizeof text);
+    if (third)
+        strlcat(text, third, sizeof text);
+    runHostCallBack(L, text);
+}
+
+} // namespace
+
+void runHostCallBack(lua_State* L, const char* text) {
+    // The host once received a chunk "CallBack('<text>')" built in a 2000-byte buffer; the
+    // same texts are still refused, so hosts see the same limit.
+    char chunk[reportBufferSize];
+    strlcpy(chunk, "CallBack('", sizeof chunk);
+    bool fits = true;
+    if (strlcat(chunk, text, sizeof chunk) >= sizeof chunk) {
+        std::fputs("String too long\n", stderr);
+        fits = false;
+    }
+    if (strlcat(chunk, "')", sizeof chunk) >= sizeof chunk) {
+        std::fputs("String too long\n", stderr);
+        fits = false;
+    }
+    if (!fits)
+        return;
+
+    // lua_cpcall needs two free stack slots, which every C function called from Lua has;
+    // lua_checkstack is not used because growing the stack may raise.
+    const int top = lua_gettop(L);
+    lua_cpcall(L, callHostCallBack, const_cast<char*>(text));
+    lua_settop(L, top);
+}
+
+void reportOk(lua_State* L, const char* name) {
+    sendComposed(L, name, ":OK", nullptr);
+}
+
+void reportFail(lua_State* L, const char* name) {
+    sendComposed(L, name, ":FAIL", nullptr);
+}
+
+void reportFailText(lua_State* L, const char* name, const char* reason) {
+    char head[reportBufferSize];
+    strlcpy(head, name, sizeof head);
+    strlcat(head, ":FAIL", sizeof head);
+    sendComposed(L, head, " - ", reason);
+}
+
+void reportError(lua_State* L, const char* name, const char* text) {
+    char head[reportBufferSize];
+    strlcpy(head, "Error in function ", sizeof head);
+    strlcat(head, name, sizeof head);
+    sendComposed(L, head, " - ", text);
+}
+
+bool reportProgress(lua_State* L, const char* name, int32_t percent) {
+    if (pollCancelEvent())
+        return false;
+    if (percent == lastProgressPercent)
+        return true;
+
+    // The name is text, never a format: at most 1995 bytes of it, then ":%" and the number.
+    char number[16];
+    auto res = std::to_chars(number, number + sizeof number - 1, percent);
+    *res.ptr = '\0';
+    char text[reportBufferSize];
+    strlcpy(text, name, 1996);
+    strlcat(text, ":%", sizeof text);
+    strlcat(text, number, sizeof text);
+    runHostCallBack(L, text);
+
+    lastProgressPercent = percent;
+    return true;
+}
+
+bool pollCancelEvent() {
+    return CancelEvent::takeSignal(CancelEvent::nameForThisProcess(), cancelWaitMs);
+}
+
+bool readStringTable(lua_State* L, std::vector<std::string>& out) {
+    out.clear();
+    if (!lua_istable(L, -1)) {
+        // A missing argument leaves nothing to pop: settop below the base would wreck the stack.
+        if (lua_gettop(L) > 0)
+            lua_settop(L, -2);
+        return false;
+    }
+    // Raw reads in list order, and numbers formatted here as Lua does ("%.14g") but free of
+    // the locale: nothing below can raise a Lua error past the vector.
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, -1, i);
+        const int type = lua_type(L, -1);
+        if (type == LUA_TSTRING) {
+            size_t len = 0;
+            const char* s = lua_tolstring(L, -1, &len);
+            out.emplace_back(s, len);
+        } else if (type == LUA_TNUMBER) {
+            char buf[64];
+            auto res = std::to_chars(buf, buf + sizeof buf, lua_tonumber(L, -1),
+                                     std::chars_format::general, 14);
+            out.emplace_back(buf, res.ptr);
+        } else {
+            lua_settop(L, -2);
+            break;
+        }
+        lua_settop(L, -2);
+    }
+    lua_settop(L, -2);
+    return true;
+}

@@ -1,0 +1,36 @@
+// Reports to the host and the host's cancel request. Every script function tells the host
+// how it went through the host's global Lua function CallBack, called with one text:
+// "<name>:OK", "<name>:FAIL", "<name>:FAIL - <reason>", progress "<name>:%<percent>", or
+// "Error in function <name> - <text>". Also the reader of the string lists that the script
+// functions take as table arguments. Everything runs on the host's script thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+// Percent of the last progress report sent, by whatever function; 0 when loaded.
+extern int32_t lastProgressPercent;
+
+// Calls CallBack(text) in a protected call. A text of 1988 bytes or more does not fit the
+// 2000-byte report limit: "String too long" goes to standard error and the host gets nothing.
+// Every failure to deliver (no CallBack, an error in it) is ignored; the stack is unchanged.
+void runHostCallBack(lua_State* L, const char* text);
+
+void reportOk(lua_State* L, const char* name);
+void reportFail(lua_State* L, const char* name);
+void reportFailText(lua_State* L, const char* name, const char* reason);
+void reportError(lua_State* L, const char* name, const char* text);
+
+// False when the host has asked to cancel (nothing is sent then). A percent equal to the
+// last one sent is not sent again.
+bool reportProgress(lua_State* L, const char* name, int32_t percent);
+
+// True when the host has asked to cancel; the request is cleared on the way.
+bool pollCancelEvent();
+
+// Reads the list on top of the stack (entries 1, 2, ... up to the first that is neither a
+// string nor a number) and pops it. False, with the value popped, when it is not a table.
+bool readStringTable(lua_State* L, std::vector<std::string>& out);
