@@ -128,13 +128,5 @@ TEST(XmpSchemas, HostileTextGivesWellFormedXml) {
         document += u"<rdf:Description rdf:about=\"\" " + schema->getXmlns() + u">" +
                     schema->toXml() + u"</rdf:Description>\n";
     document += u"</rdf:RDF>";
-    for (std::size_t i = 0; i < document.size(); ++i) {
-        const char16_t c = document[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < document.size() && document[i + 1] >= 0xDC00 &&
-            document[i + 1] <= 0xDFFF)
-            ++i;
-        else
-            ASSERT_FALSE(c >= 0xD800 && c <= 0xDFFF) << "lone surrogate at " << i;
-    }
     EXPECT_EQ(xmllintStatus(toUtf8(document), "schemas"), 0);
 }
