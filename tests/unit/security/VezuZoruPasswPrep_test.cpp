@@ -1,10 +1,10 @@
 #include "security/VezuZoruPasswPrep.h"
 
+#include "TempDir.h"
 #include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -187,30 +187,27 @@ TEST(VezuZoruPasswPrep, AgreesWithReferenceImplementation) {
     }
     passwords.push_back(repeat(utf8(u"\u3300\uFDFA"), 20));
 
-    const std::string dir = ::testing::TempDir();
-    const std::string in = dir + "qel_saslprep_in.txt", out = dir + "qel_saslprep_out.txt";
-    {
-        std::ofstream file(in);
-        for (const std::string& p : passwords)
-            file << hex(p) << '\n';
-    }
-    const std::string script =
-        std::string(std::getenv("QEL_SOURCE_DIR")) + "/tests/unit/security/saslprep_reference.py";
+    std::string lines;
+    for (const std::string& p : passwords)
+        lines += hex(p) + '\n';
+    const TempDir dir;
+    const std::string in = dir.write("in.txt", lines), out = dir.write("out.txt", "");
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "QEL_SOURCE_DIR is not set";
+    const std::string script = std::string(source) + "/tests/unit/security/saslprep_reference.py";
     const std::string command = "/usr/bin/python3 '" + script + "' <'" + in + "' >'" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream results(out);
     std::string expected;
-    std::size_t agreed = 0, refused = 0;
+    std::size_t changed = 0, refused = 0;
     for (const std::string& p : passwords) {
         ASSERT_TRUE(std::getline(results, expected));
         const std::string ours = prepared(p);
         EXPECT_EQ(ours == "ERR" ? ours : hex(ours), expected) << hex(p);
-        agreed += ours != "ERR" && ours != p;
+        changed += ours != "ERR" && ours != p;
         refused += ours == "ERR";
     }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
     // The sample must exercise both outcomes, or it proves little.
-    EXPECT_GT(agreed, 100u);
+    EXPECT_GT(changed, 100u);
     EXPECT_GT(refused, 100u);
 }
