@@ -30,6 +30,8 @@ public:
 
     // Each of these gives a handle whose get() is null when libtiff refused; lastError() then
     // says why.
+    // libtiff's modes: "r" maps the file into memory, "rm" reads it instead (a file cut short
+    // by another process while mapped would end the process).
     static TiffHandle openFile(const std::string& utf8Path, const char* mode);
     // Reads the bytes in place: they must outlive the handle.
     static TiffHandle openMemory(std::string_view data);
