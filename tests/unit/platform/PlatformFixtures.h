@@ -2,6 +2,8 @@
 // rendered by Ghostscript into real scans (JPEG and TIFF), kept in the build tree.
 #pragma once
 
+#include "RunTool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace fixtures {
 
@@ -29,15 +30,6 @@ inline std::string readFile(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline int run(const std::string& command) {
-    return std::system(command.c_str());
-}
-
 // Pages 1..lastPage of the documentation PDF rendered with a Ghostscript device onto an A4 page
 // of width x height pixels at `dpi`. Tests run as parallel processes: each renders under its own
 // name and renames into place, so a reader never sees half a file.
@@ -50,13 +42,15 @@ inline std::filesystem::path render(const std::string& device, int dpi, int widt
     if (std::filesystem::exists(out))
         return out;
     const std::filesystem::path tmp = out.string() + "." + std::to_string(std::random_device()());
-    const std::string cmd =
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + device + " -r" + std::to_string(dpi) + " -g" +
-        std::to_string(width) + "x" + std::to_string(height) +
-        " -dPDFFitPage -dFirstPage=1 -dLastPage=" + std::to_string(lastPage) + " -sOutputFile='" +
-        tmp.string() + "' /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
-    if (run(cmd) != 0) {
-        ADD_FAILURE() << "Ghostscript failed: " << cmd;
+    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + device + " -r" +
+                            std::to_string(dpi) + " -g" + std::to_string(width) + "x" +
+                            std::to_string(height) +
+                            " -dPDFFitPage -dFirstPage=1 -dLastPage=" + std::to_string(lastPage) +
+                            " -sOutputFile=" + shellQuote(tmp.string()) +
+                            " /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    const ToolResult r = runTool(cmd);
+    if (r.status != 0) {
+        ADD_FAILURE() << "Ghostscript failed: " << cmd << "\n" << r.output;
         return out;
     }
     std::filesystem::rename(tmp, out);

@@ -1,13 +1,13 @@
 #include "platform/TiffHandle.h"
 
 #include "PlatformFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,10 +78,6 @@ std::string encodedStrip(const std::string& tiff) {
     return back.readRawStrip(0).value_or("");
 }
 
-std::filesystem::path uniquePath(const std::string& stem) {
-    return fixtures::dir() / (stem + "." + std::to_string(std::random_device()()) + ".tif");
-}
-
 // A little-endian 8x2 uncompressed bilevel TIFF; the hooks change it into a broken one.
 struct TinyTiff {
     uint32_t stripOffset = 0; // 0: right after the directory
@@ -149,32 +145,27 @@ TEST(TiffHandle, Group4InMemoryIsTheFilesStripAndDecodesToThePage) {
         const std::string strip = encodedStrip(tiff);
         ASSERT_FALSE(strip.empty());
 
-        // Through a file, the same bytes.
-        const auto file = uniquePath("g4");
+        // Through a file, the same bytes, and libtiff's own reader decodes it cleanly.
+        TempDir tmp;
+        const std::string file = (tmp.path() / "g4.tif").string();
         {
-            TiffHandle out = TiffHandle::openFile(file.string(), "w");
+            TiffHandle out = TiffHandle::openFile(file, "w");
             ASSERT_TRUE(out) << out.lastError();
             ASSERT_TRUE(writeGroup4(out.get(), page));
             EXPECT_TRUE(out.close());
             EXPECT_EQ(out.takeMemory(), "") << "a file handle keeps no bytes";
         }
         EXPECT_EQ(fixtures::readFile(file), tiff);
-        // libtiff's own reader decodes it cleanly too.
-        const auto report = uniquePath("tiffinfo");
-        EXPECT_EQ(fixtures::run("tiffinfo -D '" + file.string() + "' >/dev/null 2>'" +
-                                report.string() + "'"),
-                  0);
-        EXPECT_EQ(fixtures::readFile(report), "");
-        std::filesystem::remove(report);
-        std::filesystem::remove(file);
+        const ToolResult info = runTool("tiffinfo -D " + shellQuote(file) + " >/dev/null");
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.output, "");
 
         // libtiff's own tool encodes the first page into the same strip.
-        const auto copied = uniquePath("tiffcp");
-        ASSERT_EQ(fixtures::run("tiffcp -c g4 -r 3508 '" + source.string() + ",0' '" +
-                                copied.string() + "'"),
-                  0);
+        const std::string copied = (tmp.path() / "tiffcp.tif").string();
+        const ToolResult cp = runTool("tiffcp -c g4 -r 3508 " + shellQuote(source.string() + ",0") +
+                                      " " + shellQuote(copied));
+        ASSERT_EQ(cp.status, 0) << cp.output;
         EXPECT_EQ(encodedStrip(fixtures::readFile(copied)), strip);
-        std::filesystem::remove(copied);
 
         // And the strip decodes back to the page.
         TiffHandle back = TiffHandle::openMemory(tiff);
@@ -224,12 +215,12 @@ TEST(TiffHandle, BrokenInputPrintsNothingAndKeepsTheMessage) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        const auto file = uniquePath("broken");
-        fixtures::writeFile(file, r.bytes);
+        TempDir tmp;
+        const std::string file = tmp.write("broken.tif", r.bytes);
         testing::internal::CaptureStderr();
         {
             TiffHandle mem = TiffHandle::openMemory(r.bytes);
-            TiffHandle disk = TiffHandle::openFile(file.string(), "r");
+            TiffHandle disk = TiffHandle::openFile(file, "r");
             for (TiffHandle* h : {&mem, &disk}) {
                 if (!r.opens) {
                     EXPECT_FALSE(*h);
@@ -257,11 +248,11 @@ TEST(TiffHandle, BrokenInputPrintsNothingAndKeepsTheMessage) {
             }
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        std::filesystem::remove(file);
     }
 
     testing::internal::CaptureStderr();
-    TiffHandle missing = TiffHandle::openFile((fixtures::dir() / "no-such.tif").string(), "r");
+    TempDir tmp;
+    TiffHandle missing = TiffHandle::openFile((tmp.path() / "no-such.tif").string(), "r");
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.lastError(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -327,4 +318,25 @@ TEST(TiffHandle, ClosingTwiceAndMovingAreSafe) {
     TiffHandle c;
     EXPECT_FALSE(c);
     EXPECT_FALSE(c.readRawStrip(0).has_value());
+}
+
+TEST(TiffHandle, FuzzSeedCorpusReplaysSilently) {
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(source) / "fuzz" / "corpus" / "tiff_handle")) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string bytes = fixtures::readFile(entry.path());
+        testing::internal::CaptureStderr();
+        {
+            TiffHandle in = TiffHandle::openMemory(bytes);
+            ASSERT_TRUE(in) << in.lastError();
+            EXPECT_TRUE(decodeFirstPage(in.get()).ok) << in.lastError();
+            EXPECT_TRUE(in.readRawStrip(0).has_value());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
