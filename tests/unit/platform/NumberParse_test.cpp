@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -67,6 +68,26 @@ TEST_P(NumberParseInLocale, ParseIntHasAtoiSemanticsAndClamps) {
     for (const Row& r : rows)
         EXPECT_EQ(parseInt(r.text), r.value) << '"' << r.text << '"';
     EXPECT_EQ(parseInt(nullptr), 0);
+}
+
+TEST(NumberParse, ParseHexReadsWhatScanfReads) {
+    // Within the 32-bit range the value and the "found" answer are those of "%x".
+    const char* const texts[] = {"0020",     "  \t\n41", "0041 0301", "+1f",   "-1",
+                                 "0x41",     "0X1a",     "0xg",       "ffff",  "FFFF",
+                                 "7fffffff", "",         "zz",        ";0041", "-"};
+    for (const char* text : texts) {
+        unsigned expected = 0;
+        bool expectedFound = std::sscanf(text, "%x", &expected) == 1;
+        bool found = true;
+        int32_t value = parseHex(text, &found);
+        EXPECT_EQ(found, expectedFound) << '"' << text << '"';
+        EXPECT_EQ(value, expectedFound ? static_cast<int32_t>(expected) : 0) << '"' << text << '"';
+    }
+    // Outside it, clamped instead of wrapped.
+    EXPECT_EQ(parseHex("80000000"), 2147483647);
+    EXPECT_EQ(parseHex("FFFFFFFFFFFFFFFFFFFF"), 2147483647);
+    EXPECT_EQ(parseHex("-80000001"), -2147483647 - 1);
+    EXPECT_EQ(parseHex(nullptr), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumberParseInLocale, ::testing::ValuesIn(kNumberTestLocales),
