@@ -1,6 +1,7 @@
 #include "pdf/font/PdfEnc.h"
 
 #include "pdf/font/PdfFontNames.h"
+#include "pdf/objects/PdfNames.h"
 #include "platform/CodePage.h"
 #include "platform/NumberParse.h"
 
@@ -8,9 +9,9 @@
 
 namespace {
 
-constexpr std::string_view encodingNone = "";
-constexpr std::string_view encodingPdf = "PDF";
-constexpr std::string_view encodingUnicode = "UnicodeBig";
+const std::string& encodingNone = PdfNames::encodingNone;
+const std::string& encodingPdf = PdfNames::encodingPdf;
+const std::string& encodingUnicode = PdfNames::encodingUnicode;
 constexpr std::string_view encodingSymbol = "symboltt";
 
 // Every code its own value, except the 33 codes 0x80 to 0xA0.

@@ -1,10 +1,12 @@
 #include "pdf/objects/PdfStr.h"
 
 #include "pdf/document/PdfEngine.h"
+#include "pdf/font/PdfEnc.h"
 #include "pdf/objects/PdfNames.h"
 #include "security/PdfSecurityHandler.h"
-#include "util/StringUtil.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 PdfStr::PdfStr() : PdfElem(kindString) {}
@@ -56,9 +58,10 @@ void PdfStr::setObjectId(int32_t number, int32_t gen) {
 
 std::u16string PdfStr::toWString() const {
     if (encoding != PdfNames::encodingUnicode) {
-        // Stand-in until the encodings are in place: each byte as the character of the
-        // same value (the code-page conversion of "UNICODE" replaces it).
-        return widenBytes(value);
+        // "UNICODE" is not a number: the platform's ANSI code page.
+        int32_t length = static_cast<int32_t>(
+            std::min<size_t>(value.size(), std::numeric_limits<int32_t>::max()));
+        return PdfEnc::byteToStr(value.data(), length, "UNICODE");
     }
     std::u16string out;
     // The first two bytes are the FE FF marker, not checked.

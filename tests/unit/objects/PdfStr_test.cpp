@@ -80,8 +80,26 @@ TEST(PdfStr, ToWStringFromBytes) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(RawUnicodeStr(r.value).toWString(), r.text);
-    // Plain bytes: each byte as the character of the same value.
-    EXPECT_EQ(PdfStr("caf\xE9").toWString(), u"caf\u00E9");
+}
+
+TEST(PdfStr, ToWStringThroughTheAnsiCodePage) {
+    // Any encoding but "UnicodeBig" reads the bytes as Windows-1252 text up to a NUL.
+    struct Row {
+        std::string value;
+        std::u16string text;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"caf\xE9", u"caf\u00E9", "Latin-1 range"},
+        {"\x80\x8C\x9F", u"\u20AC\u0152\u0178", "where 1252 differs from Latin-1"},
+        {"a\x81z", u"a\uFFFDz", "an undefined code"},
+        {"ab\0cd"s, u"ab", "ends before the first NUL"},
+        {"", u"", "empty"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PdfStr(r.value).toWString(), r.text) << r.why;
+    // Text stored as FE FF and UTF-16BE under another encoding name reads as bytes too.
+    EXPECT_EQ(PdfStr(u"A", PdfNames::encodingNone).toWString(), u"\u00FE\u00FF");
 }
 
 TEST(PdfStr, TextOverridesValue) {
