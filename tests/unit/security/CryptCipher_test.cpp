@@ -254,7 +254,7 @@ TEST(CipherResultCodes, OneShot) {
         {"CFB-8 any length", false, 0x02220010, false, false, false, 5, cryptOk},
         {"RC4 key length 255", false, 0x010000FF, false, false, false, 5, cryptOk},
     };
-    const Bytes key(32, 1), in(64, 2);
+    const Bytes key(255, 1), in(64, 2); // room for the longest RC4 key
     for (const CodeRow& row : rows) {
         uint8_t out[128];
         size_t len = sizeof out;
