@@ -21,14 +21,14 @@ std::u16string widePath(const std::string& utf8) {
     return utf8ToWide(utf8);
 }
 
-// The message text that Gen throws, or null when it accepts the input.
-template <class Input> const char* genError(const Input& input) {
+// The message text that Gen throws, or "" when it accepts the input.
+template <class Input> std::string genError(const Input& input) {
     try {
         ICCprof::Gen(input);
     } catch (const char* text) {
         return text;
     }
-    return nullptr;
+    return "";
 }
 
 std::vector<uint8_t> readBytes(const char* path) {
@@ -180,11 +180,7 @@ TEST(ICCprof, HostileSizesAndOffsets) {
          "a later tag past the end"},
     };
     for (const Row& r : rows) {
-        const char* error = genError(r.bytes);
-        if (r.accepted)
-            EXPECT_EQ(error, nullptr) << r.what;
-        else
-            EXPECT_EQ(error, header) << r.what;
+        EXPECT_EQ(genError(r.bytes), r.accepted ? "" : header) << r.what;
     }
 }
 
@@ -205,7 +201,7 @@ TEST(ICCprof, EveryTruncationOfARealProfileFails) {
         const std::vector<uint8_t> part(whole.begin(), whole.begin() + length);
         EXPECT_EQ(genError(part), header) << length;
     }
-    EXPECT_EQ(genError(whole), nullptr);
+    EXPECT_EQ(genError(whole), "");
 }
 
 TEST(ICCprof, FuzzSeedCorpusReplays) {
@@ -215,9 +211,9 @@ TEST(ICCprof, FuzzSeedCorpusReplays) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) /
                                                                  "fuzz" / "corpus" / "iccprof")) {
         const std::vector<uint8_t> bytes = readBytes(entry.path().c_str());
-        const char* error = genError(bytes);
-        if (error) {
-            EXPECT_STREQ(error, header) << entry.path();
+        const std::string error = genError(bytes);
+        if (!error.empty()) {
+            EXPECT_EQ(error, header) << entry.path();
         }
         ++files;
     }
