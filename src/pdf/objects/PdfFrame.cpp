@@ -81,10 +81,11 @@ std::unique_ptr<PdfElem> PdfFrame::remove(const PdfIdentifier& key) {
     auto it = entryMap.find(key);
     if (it == entryMap.end())
         return nullptr;
-    std::unique_ptr<PdfElem> old = std::move(it->second);
-    entryMap.erase(it);
+    // The key may be the map's own (entries().begin()->first): use it before its node goes.
     if (unlisted.erase(key) == 0)
         keyOrder.erase(std::find(keyOrder.begin(), keyOrder.end(), key));
+    std::unique_ptr<PdfElem> old = std::move(it->second);
+    entryMap.erase(it);
     return old;
 }
 

@@ -78,6 +78,22 @@ TEST(PdfFrame, SetAgainAndRemoveHandBackTheOldValue) {
     EXPECT_EQ(writeText(d), "<</B 2/A 4/K 5>>");
 }
 
+TEST(PdfFrame, RemoveByTheMapsOwnKey) {
+    // The key handed in is the one stored in the map; removing must not read it once freed.
+    PdfFrame d;
+    d.set(kA, num(1));
+    d.set(kB, num(2));
+    std::unique_ptr<PdfElem> a = d.remove(d.entries().begin()->first);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(writeText(*a), "1");
+    EXPECT_EQ(writeText(d), "<</B 2>>");
+    PdfFrame hidden;
+    hidden.addMissing(d);
+    EXPECT_NE(hidden.remove(hidden.entries().begin()->first), nullptr);
+    EXPECT_EQ(writeText(hidden), "<<>>");
+    EXPECT_TRUE(hidden.entries().empty());
+}
+
 TEST(PdfFrame, MergeCopiesAbsentEntries) {
     PdfFrame here;
     here.set(kB, num(1));
