@@ -1,11 +1,176 @@
-// The PDF document, as far as PDF values use it. The least that builds until the
-// document engine is in place: no security handler is installed.
+// The PDF document: the object table indexed by object number (it owns every indirect
+// object until the writer has written it), the trailer, the catalog and the pages root,
+// the version, the PDF/A conformance, the permission value and the security handler,
+// and the streamed writer with its output file.
+//
+// Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
+// (conformance, output intent, permissions, encryption), PdfEngine_writer.cpp (the
+// streamed and the whole-document writers).
 #pragma once
 
+#include "pdf/objects/PdfEngineRef.h"
+#include "pdf/objects/PdfFrame.h"
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PageResources;
+class PdfEngineStream;
 class PdfSecurityHandler;
+class PdfStream;
 
 class PdfEngine {
 public:
-    // The document's security handler, or null.
-    PdfSecurityHandler* getEncryption() const { return nullptr; }
+    // Size of the output file stream's buffer.
+    static constexpr size_t outputBufferSize = 102400;
+
+    // content: the bytes of a PDF file to read, or "" for a new document.
+    explicit PdfEngine(std::string content = std::string());
+    ~PdfEngine();
+    PdfEngine(const PdfEngine&) = delete;
+    PdfEngine& operator=(const PdfEngine&) = delete;
+
+    // ---- Document and object table ----
+
+    // Starts a new document: pages root (1), catalog (2), the /CalRGB colour space (3).
+    int32_t newDocument(uint32_t unused = 0);
+    // Stores the object under the next number; the reference belongs to the caller.
+    std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj);
+    // Reserves the next number for an object given later with setObject.
+    std::unique_ptr<PdfEngineRef> newReference();
+    // Stores the object under a number reserved by newReference; returns ref. Throws for
+    // a number that was never given out or whose object was written already.
+    PdfEngineRef* setObject(std::unique_ptr<PdfElem> obj, PdfEngineRef* ref);
+    // The stored object, or null (free, reserved, written, or out of range).
+    PdfElem* getObject(int32_t number) const;
+    // The value itself, the object a document's reference points at, or null.
+    static PdfElem* getPdfObject(PdfElem* value);
+    static const PdfElem* getPdfObject(const PdfElem* value);
+    // Stores the page under the next number and makes it the last kid of the pages
+    // root; the returned reference belongs to the root's /Kids.
+    PdfEngineRef* appendPage(std::unique_ptr<PdfFrame> page);
+
+    // Puts the value under the name in the default colour spaces; null removes it.
+    void setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
+    void setUserValue(int32_t value) { userValue = value; }
+
+    PdfFrame* getTrailer() const { return trailer.get(); }
+    PdfFrame* getCatalog() const { return catalog; }
+    PdfFrame* getPagesRoot() const { return pagesRoot; }
+    PdfFrame* getDefaultColorSpaces() const { return defaultColorSpaces.get(); }
+    // The number the next stored object receives.
+    int32_t getNextNumber() const { return nextNumber; }
+    char getVersion() const { return version; }
+
+    // Deletes every object still in the table, the trailer and the handler.
+    int32_t releaseObjects();
+
+    // ---- Set-up: conformance, output intent, permissions, encryption ----
+
+    int32_t setConformanceA();
+    // 0 plain ("1.4", "1.6", "1.7"), 3 PDF/A level A ("a"), 4 PDF/A level B ("b"),
+    // -1 anything else ("" included).
+    int32_t getConformance() const;
+    // The output intent with the ICC profile at the path: 0 done, 2 failed with a
+    // message text, 1 failed otherwise; on failure nothing is stored.
+    int32_t setOutputIntent(const std::u16string& iccPath);
+    void setPermissions(bool print, bool printHighQuality, bool modify, bool assemble, bool copy,
+                        bool extract, bool reservedBits, bool annotate, bool fillIn, bool fillIn2);
+    int32_t getPermissions() const { return permissions; }
+    // Attaches a security handler for the revision in flags (its low three bits; 8 leaves
+    // the metadata in the clear). Throws a message text when the handler cannot be set
+    // up: a document asked to be encrypted is never written in the clear.
+    void setEncryption(int32_t flags, std::vector<unsigned char> userPassword,
+                       std::vector<unsigned char> ownerPassword, const std::string& userText,
+                       const std::string& ownerText);
+    void setEncryption(int32_t flags, std::vector<unsigned char> userPassword,
+                       std::vector<unsigned char> ownerPassword, const std::u16string& userText,
+                       const std::u16string& ownerText);
+    PdfSecurityHandler* getEncryption() const { return handler.get(); }
+    // The method texts of the revisions available, each followed by "%".
+    void getEncryptionMethods(std::string& out) const;
+
+    // ---- Page resources ----
+
+    // The registry of the page being built, or null. The page builders install a new one
+    // for every page; the flush discards it.
+    PageResources* getCurrentPageResources() const { return currentResources.get(); }
+    void setCurrentPageResources(std::shared_ptr<PageResources> resources);
+
+    // ---- Writer ----
+
+    // Opens the output file and writes the header. Each returns false when the output is
+    // not good or anything failed inside.
+    bool beginDocument(const std::u16string& path);
+    // Writes every finished object (all but the pages root and the catalog) and frees it.
+    bool flushObjects();
+    // Writes the end of the document (the remaining objects, the cross-reference table,
+    // the trailer) and closes the file.
+    bool endDocument();
+    // Writes the whole document to a file of its own in one pass: "" when done, else the
+    // text that was being assembled when it stopped.
+    std::string writeDocument(const std::u16string& path);
+    // Appends the 20-byte in-use entry of the cross-reference table for the offset;
+    // throws for an offset that ten digits cannot hold.
+    static void appendXrefEntry(std::string& out, uint64_t offset);
+
+    // ---- Reader ----
+
+    // The data of a stream read from a file, or held in memory.
+    std::string getStreamData(const PdfEngineStream& stream) const;
+
+private:
+    // Grows the table so that the next number has a slot.
+    void reserveSlot();
+    // The next number, counted in the trailer's /Size.
+    int32_t takeNumber();
+
+    // A new, initialised handler for the flags; throws when there is none.
+    void attachHandler(int32_t flags);
+    // The profile stream of the output intent (throws a message text when it cannot be
+    // made).
+    std::unique_ptr<PdfStream> makeOutputProfile(const std::u16string& iccPath);
+    // The XMP packet of a PDF/A document, "" when none is made.
+    std::u16string makeXmpPacket(const PdfElem* info, int32_t conformanceCode);
+
+    // Steps of the writers.
+    void writeText();
+    // "N 0 obj", the object's text, "endobj", into the text buffer.
+    void appendObject(int32_t number, const PdfElem& obj);
+    // A streamed frame: LF, the offset recorded, then the object.
+    void writeFrame(int32_t number, const PdfElem& obj);
+    void endSecurity();
+    void endPdfA(int32_t xmpConformanceCode);
+    void appendHeader();
+    void appendXrefAndTrailer(uint64_t xrefOffset);
+    static void openOutput(std::ofstream& file, const std::u16string& path, char* buffer,
+                           size_t bufferSize);
+
+    std::unique_ptr<PdfFrame> trailer;
+    PdfFrame* catalog = nullptr;
+    PdfFrame* pagesRoot = nullptr;
+    int32_t userValue = 0;
+
+    std::ofstream outputFile;
+    std::unique_ptr<char[]> outputBuffer;
+    uint64_t bytesWritten = 0;
+    std::vector<uint64_t> objectOffsets;
+    std::string textBuffer;
+    char version = '7';
+    std::string conformance;
+    // The bytes of a file to read; the reader takes them over.
+    std::string content;
+
+    std::vector<std::unique_ptr<PdfElem>> objects;
+    // Every slot below it is empty: a flush starts its scan there.
+    size_t flushFrom = 0;
+    int32_t permissions = 0;
+    std::unique_ptr<PdfSecurityHandler> handler;
+    int32_t nextNumber = 0;
+
+    std::shared_ptr<PageResources> currentResources;
+    std::unique_ptr<PdfFrame> defaultColorSpaces;
 };

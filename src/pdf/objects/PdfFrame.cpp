@@ -21,22 +21,45 @@ PdfFrame::PdfFrame(const PdfFrame& other)
 PdfFrame::~PdfFrame() = default;
 
 void PdfFrame::write(std::string* out, PdfEngine* engine) const {
+    writeEntries(out, engine, nullptr, nullptr);
+}
+
+void PdfFrame::writeReplacing(std::string* out, PdfEngine* engine, const PdfIdentifier& key,
+                              const PdfElem& replacement) const {
+    writeEntries(out, engine, &key, &replacement);
+}
+
+void PdfFrame::writeEntries(std::string* out, PdfEngine* engine, const PdfIdentifier* key,
+                            const PdfElem* replacement) const {
     if (out == nullptr)
         return;
     out->append("<<");
-    for (const PdfIdentifier& key : keyOrder) {
-        auto it = entryMap.find(key);
+    bool replaced = false;
+    for (const PdfIdentifier& k : keyOrder) {
+        auto it = entryMap.find(k);
         if (it == entryMap.end())
             continue;
+        const PdfElem* value = it->second.get();
+        if (key != nullptr && k == *key) {
+            value = replacement;
+            replaced = true;
+        }
         // An empty value is written as null, as an empty array slot is.
-        const PdfElem& value =
-            it->second != nullptr ? *it->second : static_cast<const PdfElem&>(PdfNames::sharedNull);
-        key.write(out, engine);
-        if (needsBlankBefore(value.getKind()))
-            out->push_back(' ');
-        value.write(out, engine);
+        if (value == nullptr)
+            value = &PdfNames::sharedNull;
+        writeEntry(out, k, *value, engine);
     }
+    if (key != nullptr && !replaced)
+        writeEntry(out, *key, *replacement, engine);
     out->append(">>");
+}
+
+void PdfFrame::writeEntry(std::string* out, const PdfIdentifier& key, const PdfElem& value,
+                          PdfEngine* engine) {
+    key.write(out, engine);
+    if (needsBlankBefore(value.getKind()))
+        out->push_back(' ');
+    value.write(out, engine);
 }
 
 std::string PdfFrame::toString() const {

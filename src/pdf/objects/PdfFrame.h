@@ -52,7 +52,17 @@ protected:
 
     std::unique_ptr<PdfElem> doClone() const override;
 
+    // write(), with `replacement` written in place of the value under `key` (after the
+    // other keys when the key is absent). The dictionary itself is not changed.
+    void writeReplacing(std::string* out, PdfEngine* engine, const PdfIdentifier& key,
+                        const PdfElem& replacement) const;
+
 private:
+    void writeEntries(std::string* out, PdfEngine* engine, const PdfIdentifier* key,
+                      const PdfElem* replacement) const;
+    static void writeEntry(std::string* out, const PdfIdentifier& key, const PdfElem& value,
+                           PdfEngine* engine);
+
     Map entryMap;
     std::vector<PdfIdentifier> keyOrder;
     // Keys in the map but not in the written order (put there by addMissing).

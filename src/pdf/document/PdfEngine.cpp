@@ -1,0 +1,191 @@
+// The document and its object table: construction, a new document's first objects,
+// storing and reserving numbers, resolving references, appending pages, releasing.
+#include "pdf/document/PdfEngine.h"
+
+#include "pdf/document/PageResources.h"
+#include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfEngineStream.h"
+#include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfNumber.h"
+#include "security/PdfSecurityHandler.h"
+
+#include <algorithm>
+#include <limits>
+
+PdfEngine::PdfEngine(std::string c)
+    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), content(std::move(c)) {}
+
+PdfEngine::~PdfEngine() = default;
+
+int32_t PdfEngine::newDocument(uint32_t) {
+    objects.clear();
+    objectOffsets.clear();
+    flushFrom = 0;
+    nextNumber = 1;
+
+    trailer = std::make_unique<PdfFrame>();
+    // Counts the free entry 0; every number given out adds one.
+    trailer->set(PdfNames::Size, std::make_unique<PdfNumber>(int32_t(1)));
+
+    auto root = std::make_unique<PdfFrame>(PdfNames::Pages);
+    root->set(PdfNames::Count, std::make_unique<PdfNumber>(int32_t(0)));
+    root->set(PdfNames::Kids, std::make_unique<PdfArr>());
+    pagesRoot = root.get();
+    std::unique_ptr<PdfEngineRef> rootRef = addObject(std::move(root));
+
+    auto cat = std::make_unique<PdfFrame>(PdfIdentifier("Catalog", true));
+    cat->set(PdfNames::Pages, std::move(rootRef));
+    catalog = cat.get();
+    trailer->set(PdfNames::Root, addObject(std::move(cat)));
+
+    conformance.clear();
+    defaultColorSpaces = std::make_unique<PdfFrame>();
+
+    // sRGB primaries as a calibrated colour space; the numbers are floats widened to
+    // doubles, as the document has always written them.
+    auto cal = std::make_unique<PdfFrame>();
+    cal->set(PdfNames::Gamma, std::make_unique<PdfArr>(std::vector<float>{2.2f, 2.2f, 2.2f}));
+    cal->set(PdfNames::Matrix,
+             std::make_unique<PdfArr>(std::vector<float>{
+                 0.4124f, 0.2126f, 0.0193f, 0.3576f, 0.7152f, 0.1192f, 0.1805f, 0.0722f, 0.9505f}));
+    cal->set(PdfNames::WhitePoint,
+             std::make_unique<PdfArr>(std::vector<float>{0.9505f, 1.0f, 1.089f}));
+    auto calRgb = std::make_unique<PdfArr>(std::make_unique<PdfIdentifier>(PdfNames::CalRGB));
+    calRgb->add(std::move(cal));
+    setDefaultColorSpace(PdfNames::DefaultRGB, addObject(std::move(calRgb)));
+    return 0;
+}
+
+void PdfEngine::reserveSlot() {
+    if (nextNumber == std::numeric_limits<int32_t>::max())
+        throw "PdfEngine::addObject ::: too many objects";
+    size_t next = static_cast<size_t>(nextNumber);
+    if (objects.size() <= next + 1)
+        objects.resize(2 * next + 2);
+}
+
+int32_t PdfEngine::takeNumber() {
+    if (trailer == nullptr)
+        throw "PdfEngine::addObject ::: no document";
+    int32_t n = nextNumber++;
+    if (auto* size = dynamic_cast<PdfNumber*>(trailer->get(PdfNames::Size)))
+        size->add(int32_t(1));
+    return n;
+}
+
+std::unique_ptr<PdfEngineRef> PdfEngine::addObject(std::unique_ptr<PdfElem> obj) {
+    reserveSlot();
+    if (obj != nullptr && obj->isStream())
+        static_cast<PdfStream*>(obj.get())->setEngine(this);
+    // The number is taken only once the slot is there, so a failure leaves no gap.
+    objects[static_cast<size_t>(nextNumber)] = std::move(obj);
+    int32_t n = takeNumber();
+    return std::make_unique<PdfEngineRef>(this, n, 0);
+}
+
+std::unique_ptr<PdfEngineRef> PdfEngine::newReference() {
+    reserveSlot();
+    int32_t n = takeNumber();
+    return std::make_unique<PdfEngineRef>(this, n, 0);
+}
+
+PdfEngineRef* PdfEngine::setObject(std::unique_ptr<PdfElem> obj, PdfEngineRef* ref) {
+    if (ref == nullptr)
+        throw "PdfEngine::setObject ::: no reference";
+    int32_t n = ref->getObjectNumber();
+    if (n <= 0 || n >= nextNumber || static_cast<size_t>(n) >= objects.size())
+        throw "PdfEngine::setObject ::: object number was not given out";
+    size_t i = static_cast<size_t>(n);
+    // A second frame under a written number would contradict the cross-reference table.
+    if (i < objectOffsets.size() && objectOffsets[i] != 0)
+        throw "PdfEngine::setObject ::: object was written already";
+    if (objects[i].get() == obj.get())
+        obj.release(); // already ours
+    else
+        objects[i] = std::move(obj);
+    flushFrom = std::min(flushFrom, i);
+    return ref;
+}
+
+PdfElem* PdfEngine::getObject(int32_t n) const {
+    if (n < 0 || static_cast<size_t>(n) >= objects.size())
+        return nullptr;
+    return objects[static_cast<size_t>(n)].get();
+}
+
+PdfElem* PdfEngine::getPdfObject(PdfElem* value) {
+    if (value == nullptr || value->isNull())
+        return nullptr;
+    if (!value->isRef())
+        return value;
+    // Plain references and ready-made texts carry no document to resolve against.
+    auto* ref = dynamic_cast<PdfEngineRef*>(value);
+    if (ref == nullptr || ref->getEngine() == nullptr)
+        return nullptr;
+    return ref->getEngine()->getObject(ref->getObjectNumber());
+}
+
+const PdfElem* PdfEngine::getPdfObject(const PdfElem* value) {
+    return getPdfObject(const_cast<PdfElem*>(value));
+}
+
+PdfEngineRef* PdfEngine::appendPage(std::unique_ptr<PdfFrame> page) {
+    if (page == nullptr)
+        throw "PdfEngine::appendPage ::: no page";
+    if (trailer == nullptr)
+        throw "PdfEngine::appendPage ::: no document";
+    auto* cat = dynamic_cast<PdfFrame*>(getPdfObject(trailer->get(PdfNames::Root)));
+    auto* rootRef = cat != nullptr ? dynamic_cast<PdfRef*>(cat->get(PdfNames::Pages)) : nullptr;
+    auto* root = dynamic_cast<PdfFrame*>(getPdfObject(rootRef));
+    if (root == nullptr)
+        throw "PdfEngine::appendPage ::: document has no pages root";
+    auto* kids = dynamic_cast<PdfArr*>(root->get(PdfNames::Kids));
+    if (kids == nullptr) {
+        root->set(PdfNames::Kids, std::make_unique<PdfArr>());
+        kids = static_cast<PdfArr*>(root->get(PdfNames::Kids));
+    }
+
+    page->set(PdfNames::Parent,
+              std::make_unique<PdfEngineRef>(this, rootRef->getObjectNumber(), 0));
+    std::unique_ptr<PdfEngineRef> pageRef = addObject(std::move(page));
+
+    if (auto* count = dynamic_cast<PdfNumber*>(root->get(PdfNames::Count)))
+        count->add(int32_t(1));
+    else
+        root->set(PdfNames::Count, std::make_unique<PdfNumber>(int32_t(1)));
+    PdfEngineRef* raw = pageRef.get();
+    kids->add(std::move(pageRef));
+    return raw;
+}
+
+void PdfEngine::setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value) {
+    if (defaultColorSpaces == nullptr)
+        defaultColorSpaces = std::make_unique<PdfFrame>();
+    if (value == nullptr || value->isNull())
+        defaultColorSpaces->remove(name);
+    else
+        defaultColorSpaces->set(name, std::move(value));
+}
+
+void PdfEngine::setCurrentPageResources(std::shared_ptr<PageResources> resources) {
+    currentResources = std::move(resources);
+}
+
+int32_t PdfEngine::releaseObjects() {
+    objects.clear();
+    objects.shrink_to_fit();
+    trailer.reset();
+    catalog = nullptr;
+    pagesRoot = nullptr;
+    handler.reset();
+    defaultColorSpaces.reset();
+    currentResources.reset();
+    return 0;
+}
+
+std::string PdfEngine::getStreamData(const PdfEngineStream& stream) const {
+    if (stream.getOffset() < 0)
+        return stream.getData();
+    // Data that lies in a source file needs the reader, which keeps the file's bytes.
+    throw "PdfEngine::getStreamData ::: stream data is not available";
+}

@@ -1,0 +1,202 @@
+#include "pdf/objects/PdfStream.h"
+
+#include "pdf/document/PdfEngine.h"
+#include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfEngineRef.h"
+#include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfNilRef.h"
+#include "pdf/objects/PdfNumber.h"
+#include "security/PdfSecurityHandler.h"
+
+#include <charconv>
+#include <limits>
+#include <vector>
+#include <zlib.h>
+
+PdfStream::PdfStream() : PdfFrame(kindStream) {}
+
+PdfStream::PdfStream(std::string data) : PdfFrame(kindStream) {
+    text = std::move(data);
+    rawSize =
+        static_cast<uint32_t>(std::min<size_t>(text.size(), std::numeric_limits<uint32_t>::max()));
+    set(PdfNames::Length, lengthNumber(text.size()));
+}
+
+PdfStream::PdfStream(std::string data, PdfEngine* e)
+    : PdfFrame(kindStream), separateData(std::move(data)), engine(e) {
+    if (engine == nullptr)
+        throw "PdfStream::PdfStream ::: no document for the length object";
+    std::unique_ptr<PdfEngineRef> ref = engine->newReference();
+    lengthRef = ref.get();
+    engine->setObject(lengthNumber(separateData.size()), lengthRef);
+    set(PdfNames::Length, std::move(ref));
+}
+
+PdfStream::PdfStream(const PdfStream& other)
+    : PdfFrame(other), compressed(other.compressed), zipped(other.zipped),
+      separateData(other.separateData), engine(other.engine), rawSize(other.rawSize) {
+    lengthRef =
+        other.lengthRef != nullptr ? dynamic_cast<PdfEngineRef*>(get(PdfNames::Length)) : nullptr;
+}
+
+PdfStream::~PdfStream() = default;
+
+std::unique_ptr<PdfElem> PdfStream::lengthNumber(size_t n) {
+    if (n <= std::numeric_limits<uint32_t>::max())
+        return std::make_unique<PdfNumber>(static_cast<uint32_t>(n));
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, n);
+    return std::make_unique<PdfNumber>(std::string(buf, res.ptr));
+}
+
+const std::string& PdfStream::dataToWrite() const {
+    if (!compressed.empty())
+        return compressed;
+    if (!text.empty())
+        return text;
+    return separateData;
+}
+
+bool PdfStream::hasCryptFilter() const {
+    const PdfElem* filter = get(PdfNames::Filter);
+    if (filter == nullptr)
+        return false;
+    if (filter->isName())
+        return filter->getText() == PdfNames::Crypt.getText();
+    if (filter->isArray()) {
+        const auto* arr = static_cast<const PdfArr*>(filter);
+        const PdfElem* first = arr->size() > 0 ? arr->at(0) : nullptr;
+        return first != nullptr && first->isName() && first->getText() == PdfNames::Crypt.getText();
+    }
+    return false;
+}
+
+void PdfStream::write(std::string* out, PdfEngine* e) const {
+    if (out == nullptr)
+        return;
+    writeFramed(out, e, dataToWrite(), !hasCryptFilter());
+}
+
+void PdfStream::writeFramed(std::string* out, PdfEngine* e, const std::string& data,
+                            bool encrypt) const {
+    PdfSecurityHandler* handler = (e != nullptr && encrypt) ? e->getEncryption() : nullptr;
+    std::string encrypted;
+    const std::string* bytes = &data;
+    if (handler != nullptr) {
+        std::vector<unsigned char> in(data.begin(), data.end()), res;
+        handler->encrypt(in, res);
+        std::vector<unsigned char>().swap(in);
+        encrypted.assign(res.begin(), res.end());
+        bytes = &encrypted;
+    }
+    // /Length tells the bytes that follow, whatever was predicted when it was set. A
+    // length object of its own holds the plain length, so it serves the clear form only.
+    const PdfElem* length = get(PdfNames::Length);
+    if (length == nullptr || length->isNumber() || handler != nullptr)
+        writeReplacing(out, e, PdfNames::Length, *lengthNumber(bytes->size()));
+    else
+        PdfFrame::write(out, e);
+    out->reserve(out->size() + PdfNames::streamLine.size() + bytes->size() +
+                 PdfNames::endstreamLine.size());
+    out->append(PdfNames::streamLine);
+    out->append(*bytes);
+    out->append(PdfNames::endstreamLine);
+}
+
+std::string PdfStream::toString() const {
+    const PdfElem* type = get(PdfNames::Type);
+    if (type != nullptr)
+        return "Stream of type: " + type->toString();
+    return "Stream";
+}
+
+void PdfStream::zip() {
+    if (zipped)
+        return;
+    if (!separateData.empty()) {
+        zipped = true;
+        return;
+    }
+    const PdfElem* filter = PdfEngine::getPdfObject(get(PdfNames::Filter));
+    if (filter != nullptr) {
+        if (filter->isName()) {
+            if (filter->getText() == PdfNames::FlateDecode.getText())
+                return;
+        } else if (filter->isArray()) {
+            if (static_cast<const PdfArr*>(filter)->contains(&PdfNames::FlateDecode))
+                return;
+        } else {
+            throw "PdfStream::zip ::: compression error:filter should be a name or array";
+        }
+    }
+
+    // Everything is built before the dictionary changes, so a failure leaves the
+    // stream as it was.
+    std::string out;
+    std::unique_ptr<PdfElem> newFilter;
+    std::unique_ptr<PdfElem> newParms;
+    try {
+        uLongf size = compressBound(static_cast<uLong>(text.size()));
+        out.resize(size);
+        if (compress(reinterpret_cast<Bytef*>(out.data()), &size,
+                     reinterpret_cast<const Bytef*>(text.data()),
+                     static_cast<uLong>(text.size())) != Z_OK)
+            throw 0;
+        out.resize(size);
+
+        if (filter == nullptr) {
+            newFilter = std::make_unique<PdfIdentifier>(PdfNames::FlateDecode);
+        } else {
+            auto arr =
+                std::make_unique<PdfArr>(std::make_unique<PdfIdentifier>(PdfNames::FlateDecode));
+            if (filter->isName()) {
+                arr->add(std::make_unique<PdfIdentifier>(*filter));
+            } else {
+                const auto* old = static_cast<const PdfArr*>(filter);
+                for (size_t i = 0; i < old->size(); ++i)
+                    arr->add(old->at(i) != nullptr ? old->at(i)->clone() : nullptr);
+            }
+            newFilter = std::move(arr);
+            // The parameters of the existing filters move up one place, behind a null
+            // for Flate, which needs none.
+            const PdfElem* parms = PdfEngine::getPdfObject(get(PdfNames::DecodeParms));
+            if (parms != nullptr) {
+                auto parr = std::make_unique<PdfArr>(std::make_unique<PdfNilRef>());
+                if (parms->isArray()) {
+                    const auto* old = static_cast<const PdfArr*>(parms);
+                    for (size_t i = 0; i < old->size(); ++i)
+                        parr->add(old->at(i) != nullptr ? old->at(i)->clone() : nullptr);
+                } else {
+                    parr->add(parms->clone());
+                }
+                newParms = std::move(parr);
+            }
+        }
+    } catch (...) {
+        throw "PdfStream::zip ::: error while compressing stream";
+    }
+
+    compressed = std::move(out);
+    remove(PdfNames::Length);
+    set(PdfNames::Length, lengthNumber(compressed.size()));
+    set(PdfNames::Filter, std::move(newFilter));
+    if (newParms != nullptr)
+        set(PdfNames::DecodeParms, std::move(newParms));
+    lengthRef = nullptr;
+    zipped = true;
+}
+
+void PdfStream::appendData(std::string& out) const {
+    if (!compressed.empty())
+        out.append(compressed);
+    else if (!text.empty())
+        out.append(text);
+}
+
+void PdfStream::writeDict(std::string* out, PdfEngine* e) const {
+    PdfFrame::write(out, e);
+}
+
+std::unique_ptr<PdfElem> PdfStream::doClone() const {
+    return std::make_unique<PdfStream>(*this);
+}
