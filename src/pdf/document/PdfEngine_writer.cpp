@@ -1,0 +1,294 @@
+// The writers: the streamed one (header at once, every finished object written and
+// freed at each flush, the end of the document with the cross-reference table and the
+// trailer) and the whole-document one. Both produce the same classic layout; LF is the
+// only line end. Fonts and the
+// graphics-state registry have no objects to add here yet.
+#include "pdf/document/PdfEngine.h"
+
+#include "pdf/document/PageResources.h"
+#include "pdf/metadata/XmpPacketWriter.h"
+#include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfBool.h"
+#include "pdf/objects/PdfLiteral.h"
+#include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfStr.h"
+#include "pdf/objects/PdfStream.h"
+#include "security/PdfSecurityHandler.h"
+#include "util/NumberText.h"
+#include "util/StringUtil.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The largest offset the ten digits of a cross-reference entry can hold.
+constexpr uint64_t maxXrefOffset = 9999999999ULL;
+
+void appendDecimal(std::string& out, uint64_t v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+} // namespace
+
+void PdfEngine::appendXrefEntry(std::string& out, uint64_t offset) {
+    if (offset > maxXrefOffset)
+        throw "PdfEngine::endDocument ::: file too large for the cross-reference table";
+    char entry[20];
+    for (int i = 9; i >= 0; --i) {
+        entry[i] = static_cast<char>('0' + offset % 10);
+        offset /= 10;
+    }
+    std::memcpy(entry + 10, " 00000 n \n", 10);
+    out.append(entry, sizeof entry);
+}
+
+void PdfEngine::openOutput(std::ofstream& file, const std::u16string& path, char* buffer,
+                           size_t bufferSize) {
+    if (file.is_open())
+        file.close();
+    file.clear();
+    // The buffer only takes effect while no file is open.
+    if (buffer != nullptr)
+        file.rdbuf()->pubsetbuf(buffer, static_cast<std::streamsize>(bufferSize));
+    std::string utf8 = wideToUtf8(path);
+    // An empty conversion is an invalid path; a NUL would silently shorten it.
+    if (utf8.empty() || utf8.find('\0') != std::string::npos) {
+        file.setstate(std::ios::failbit);
+        return;
+    }
+    file.open(utf8, std::ios::out | std::ios::binary | std::ios::trunc);
+}
+
+void PdfEngine::appendHeader() {
+    textBuffer += "%PDF-1.";
+    textBuffer += version;
+    textBuffer += "\n%\xE0\xE0\xE0\xE0\n";
+}
+
+void PdfEngine::writeText() {
+    outputFile.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
+    bytesWritten += textBuffer.size();
+    textBuffer.clear();
+}
+
+void PdfEngine::appendObject(int32_t number, const PdfElem& obj) {
+    textBuffer += intToString(number);
+    textBuffer += " 0 obj\n";
+    // Every string and stream in the object is encrypted under that object's key.
+    if (handler != nullptr)
+        handler->beginObject(number, 0);
+    obj.write(&textBuffer, this);
+    textBuffer += "\nendobj\n";
+}
+
+void PdfEngine::writeFrame(int32_t number, const PdfElem& obj) {
+    textBuffer += '\n';
+    writeText();
+    uint64_t offset = bytesWritten;
+    appendObject(number, obj);
+    // Recorded once the object's text is complete: one that failed counts as unwritten.
+    objectOffsets[static_cast<size_t>(number)] = offset;
+}
+
+bool PdfEngine::beginDocument(const std::u16string& path) {
+    bool ok = true;
+    try {
+        if (version < '1' || version > '7')
+            version = '7';
+        openOutput(outputFile, path, outputBuffer.get(), outputBufferSize);
+        bytesWritten = 0;
+        textBuffer.clear();
+        appendHeader();
+        writeText();
+        outputFile.flush();
+    } catch (...) {
+        ok = false;
+        textBuffer.clear();
+    }
+    return ok && outputFile.good();
+}
+
+bool PdfEngine::flushObjects() {
+    bool ok = true;
+    try {
+        outputFile.put('\n');
+        ++bytesWritten;
+        size_t n = objects.size();
+        if (objectOffsets.size() < n + 1)
+            objectOffsets.resize(n + 1);
+        bool dropSoftMasks = getConformance() == 4;
+        // Objects 1 and 2 (pages root, catalog) stay until the end; every slot below
+        // flushFrom is empty already.
+        for (size_t i = std::max<size_t>(3, flushFrom); i < n; ++i) {
+            if (objects[i] == nullptr)
+                continue;
+            if (dropSoftMasks && objects[i]->isStream())
+                static_cast<PdfStream*>(objects[i].get())->remove(PdfNames::SMask);
+            writeFrame(static_cast<int32_t>(i), *objects[i]);
+            objects[i].reset();
+            flushFrom = i + 1;
+        }
+        writeText();
+        outputFile.flush();
+        flushFrom = static_cast<size_t>(nextNumber);
+        currentResources.reset();
+    } catch (...) {
+        ok = false;
+        textBuffer.clear();
+        outputFile.flush(); // what was written so far reaches the file
+    }
+    return ok && outputFile.good();
+}
+
+void PdfEngine::endSecurity() {
+    if (trailer == nullptr)
+        throw "PdfEngine::endDocument ::: no document";
+    if (handler != nullptr) {
+        int32_t flags = handler->getFlags();
+        char least = flags == 3 ? '4' : flags == 4 ? '5' : flags == 5 ? '7' : version;
+        if (version < least)
+            version = least;
+        trailer->set(PdfNames::Encrypt, addObject(handler->buildEncryptDictionary()));
+        trailer->set(PdfNames::ID, handler->getIdArray());
+    } else {
+        std::vector<unsigned char> id;
+        PdfSecurityHandler::makeFileId(id);
+        trailer->set(PdfNames::ID, PdfSecurityHandler::idArray(id));
+    }
+}
+
+std::u16string PdfEngine::makeXmpPacket(const PdfElem* info, int32_t conformanceCode) {
+    XmpPacketWriter writer(dynamic_cast<const PdfFrame*>(info), conformanceCode);
+    return writer.finish();
+}
+
+void PdfEngine::endPdfA(int32_t xmpConformanceCode) {
+    if (catalog == nullptr)
+        throw "PdfEngine::endDocument ::: no catalog";
+    std::u16string packet =
+        makeXmpPacket(getPdfObject(trailer->get(PdfNames::Info)), xmpConformanceCode);
+    if (!packet.empty()) {
+        std::string bytes = wideToUtf8(packet);
+        if (bytes.empty())
+            throw "PdfEngine::endDocument ::: XMP packet is not valid text";
+        size_t nul = bytes.find('\0');
+        if (nul != std::string::npos)
+            bytes.resize(nul);
+        auto metadata = std::make_unique<PdfStream>(std::move(bytes));
+        metadata->set(PdfNames::Type, std::make_unique<PdfIdentifier>(PdfNames::Metadata));
+        metadata->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>(PdfNames::XML));
+        if (handler != nullptr && !handler->getEncryptMetadata())
+            metadata->set(PdfNames::Filter, std::make_unique<PdfArr>(
+                                                std::make_unique<PdfIdentifier>(PdfNames::Crypt)));
+        catalog->set(PdfNames::Metadata, addObject(std::move(metadata)));
+    }
+    auto markInfo = std::make_unique<PdfFrame>();
+    markInfo->set(PdfNames::Marked, std::make_unique<PdfBool>(PdfNames::sharedTrue));
+    catalog->set(PdfNames::MarkInfo, addObject(std::move(markInfo)));
+    catalog->set(PdfNames::Lang, std::make_unique<PdfStr>("en-GB-oed"));
+    catalog->set(PdfNames::StructTreeRoot,
+                 addObject(std::make_unique<PdfFrame>(PdfNames::StructTreeRoot)));
+}
+
+void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
+    const auto* size = dynamic_cast<const PdfNumber*>(trailer->get(PdfNames::Size));
+    int32_t count = size != nullptr ? size->intValue() : nextNumber;
+    if (count < 1)
+        count = 1;
+    textBuffer.reserve(textBuffer.size() + 64 + 20 * static_cast<size_t>(count));
+    textBuffer += "\nxref\n0 ";
+    textBuffer += intToString(count);
+    textBuffer += "\n0000000000 65535 f \n";
+    for (int32_t k = 1; k < count; ++k) {
+        size_t i = static_cast<size_t>(k);
+        uint64_t offset = i < objectOffsets.size() ? objectOffsets[i] : 0;
+        // A number given out but never written holds no object.
+        if (offset == 0)
+            textBuffer += "0000000000 00001 f \n";
+        else
+            appendXrefEntry(textBuffer, offset);
+    }
+    textBuffer += "\ntrailer\n";
+    trailer->write(&textBuffer, this);
+    textBuffer += "\nstartxref\n";
+    appendDecimal(textBuffer, xrefOffset);
+    textBuffer += "\n%%EOF\n";
+}
+
+bool PdfEngine::endDocument() {
+    bool ok = true;
+    try {
+        endSecurity();
+        int32_t code = getConformance();
+        if (code == 3 || code == 4)
+            endPdfA(4);
+        outputFile.put('\n');
+        ++bytesWritten;
+        size_t n = objects.size();
+        if (objectOffsets.size() < n + 1)
+            objectOffsets.resize(n + 1);
+        // Written, but kept until releaseObjects.
+        for (size_t i = 0; i < n; ++i) {
+            if (objects[i] != nullptr)
+                writeFrame(static_cast<int32_t>(i), *objects[i]);
+        }
+        writeText();
+        appendXrefAndTrailer(bytesWritten + 1);
+        writeText();
+    } catch (...) {
+        ok = false;
+        textBuffer.clear();
+    }
+    outputFile.close();
+    return ok && outputFile.good();
+}
+
+std::string PdfEngine::writeDocument(const std::u16string& path) {
+    std::ofstream file;
+    try {
+        if (version < '1' || version > '7')
+            version = '7';
+        openOutput(file, path, nullptr, 0);
+        endSecurity();
+        int32_t code = getConformance();
+        if (code == 3 || code == 4)
+            endPdfA(3);
+        textBuffer.clear();
+        appendHeader();
+        size_t n = objects.size();
+        objectOffsets.assign(n + 1, 0);
+        for (size_t i = 0; i < n; ++i) {
+            if (objects[i] == nullptr)
+                continue;
+            textBuffer += '\n';
+            file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
+            file.flush();
+            textBuffer.clear();
+            std::streamoff pos = file.tellp();
+            objectOffsets[i] = pos > 0 ? static_cast<uint64_t>(pos) : 0;
+            appendObject(static_cast<int32_t>(i), *objects[i]);
+        }
+        file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
+        std::streamoff pos = file.tellp();
+        textBuffer.clear();
+        appendXrefAndTrailer(pos > 0 ? static_cast<uint64_t>(pos) + 1 : 0);
+        file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
+        textBuffer.clear();
+        file.close();
+        // A file that could not be written is no success, though the pass completed.
+        if (!file.good())
+            return "PdfEngine::writeDocument ::: the file cannot be written";
+        return textBuffer;
+    } catch (...) {
+        std::string partial = std::move(textBuffer);
+        textBuffer.clear();
+        if (partial.empty())
+            partial = "PdfEngine::writeDocument ::: the document cannot be written";
+        return partial;
+    }
+}
