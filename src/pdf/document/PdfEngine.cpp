@@ -13,7 +13,7 @@
 #include <limits>
 
 PdfEngine::PdfEngine(std::string c)
-    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), content(std::move(c)) {}
+    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(c)) {}
 
 PdfEngine::~PdfEngine() = default;
 
@@ -183,9 +183,13 @@ int32_t PdfEngine::releaseObjects() {
     return 0;
 }
 
-std::string PdfEngine::getStreamData(const PdfEngineStream& stream) const {
+std::string PdfEngine::getStreamData(const PdfEngineStream& stream) {
     if (stream.getOffset() < 0)
         return stream.getData();
-    // Data that lies in a source file needs the reader, which keeps the file's bytes.
-    throw "PdfEngine::getStreamData ::: stream data is not available";
+    int32_t position = tokenizer.getFilePointer();
+    std::string data;
+    if (tokenizer.seek(stream.getOffset()) >= 0)
+        data = tokenizer.readString(stream.getLength());
+    tokenizer.seek(position);
+    return data;
 }

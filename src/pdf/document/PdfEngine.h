@@ -8,6 +8,7 @@
 // streamed and the whole-document writers).
 #pragma once
 
+#include "pdf/document/PdfCharContentAnalyzer.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
 
@@ -27,7 +28,8 @@ public:
     // Size of the output file stream's buffer.
     static constexpr size_t outputBufferSize = 102400;
 
-    // content: the bytes of a PDF file to read, or "" for a new document.
+    // content: the bytes of a PDF file to read, or "" for a new document; the tokenizer
+    // holds them.
     explicit PdfEngine(std::string content = std::string());
     ~PdfEngine();
     PdfEngine(const PdfEngine&) = delete;
@@ -119,8 +121,9 @@ public:
 
     // ---- Reader ----
 
-    // The data of a stream read from a file, or held in memory.
-    std::string getStreamData(const PdfEngineStream& stream) const;
+    // The data of a stream read from this document's file (as many bytes as its length,
+    // fewer at the end of the file), or its own data when it holds it in memory.
+    std::string getStreamData(const PdfEngineStream& stream);
 
 private:
     // Grows the table so that the next number has a slot.
@@ -161,8 +164,7 @@ private:
     std::string textBuffer;
     char version = '7';
     std::string conformance;
-    // The bytes of a file to read; the reader takes them over.
-    std::string content;
+    PdfCharContentAnalyzer tokenizer;
 
     std::vector<std::unique_ptr<PdfElem>> objects;
     // Every slot below it is empty: a flush starts its scan there.

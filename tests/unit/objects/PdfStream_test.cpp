@@ -236,8 +236,19 @@ TEST(PdfEngineStream, DataFromItsDocument) {
     PdfEngineStream same(s, nullptr);
     EXPECT_EQ(writeText(same), writeText(s));
 
-    // Data in a source file needs the reader: a clear failure, not an empty stream.
-    PdfEngineStream fromFile(&engine, int32_t(100));
-    fromFile.setLength(5);
-    EXPECT_THROW(writeText(fromFile), const char*);
+    // Data where it lies in the source file: as many bytes as the length, fewer at the
+    // end of the file, none beyond it.
+    PdfEngine source("0123456789abcdef");
+    struct Row {
+        int32_t offset, length;
+        std::string data;
+    };
+    const Row rows[] = {{4, 3, "456"}, {12, 10, "cdef"}, {16, 2, ""}, {40, 2, ""}, {0, 0, ""}};
+    for (const Row& r : rows) {
+        PdfEngineStream fromFile(&source, r.offset);
+        fromFile.setLength(r.length);
+        EXPECT_EQ(writeText(fromFile), "<</Length " + std::to_string(r.data.size()) +
+                                           ">>stream\n" + r.data + "\nendstream")
+            << r.offset;
+    }
 }
