@@ -1,6 +1,6 @@
 #include "platform/ImageProbe.h"
 
-#include "PlatformFixtures.h"
+#include "ScanFixtures.h"
 
 #include <gtest/gtest.h>
 

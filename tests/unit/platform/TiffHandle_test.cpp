@@ -1,6 +1,6 @@
 #include "platform/TiffHandle.h"
 
-#include "PlatformFixtures.h"
+#include "ScanFixtures.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

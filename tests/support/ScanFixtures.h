@@ -1,4 +1,4 @@
-// Image fixtures for the platform tests, made at test time: pages of a Debian documentation PDF
+// Image fixtures made at test time: pages of a Debian documentation PDF
 // rendered by Ghostscript into real scans (JPEG and TIFF), kept in the build tree.
 #pragma once
 
@@ -20,7 +20,7 @@ inline std::filesystem::path dir() {
     const std::filesystem::path root =
         build ? std::filesystem::path(build)
               : std::filesystem::temp_directory_path() / "qel_PDF-tests";
-    std::filesystem::path d = root / "fixtures" / "platform";
+    std::filesystem::path d = root / "fixtures" / "scans";
     std::filesystem::create_directories(d);
     return d;
 }

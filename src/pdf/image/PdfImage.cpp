@@ -1,0 +1,330 @@
+#include "pdf/image/PdfImage.h"
+
+#include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfBool.h"
+#include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfNumber.h"
+#include "platform/ImageProbe.h"
+#include "platform/RegularFile.h"
+#include "platform/TiffHandle.h"
+#include "util/NumberText.h"
+#include "util/StringUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The TIFF page is decoded whole into one buffer and encoded as one Group 4 strip into a TIFF
+// held in memory; only that strip's bytes are kept. A JPEG is checked by the probe and its bytes
+// are kept as they are.
+namespace {
+
+bool isTiffSignature(std::string_view d) {
+    return d.size() >= 4 && (d.substr(0, 4) == std::string_view("II*\0", 4) ||
+                             d.substr(0, 4) == std::string_view("MM\0*", 4));
+}
+
+// Truncated toward zero and clamped to the 32-bit range; 0 for an undefined value.
+int32_t clampToInt(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// A TIFF resolution in dots per inch, 0 when it is absent or unusable.
+int32_t tiffResolution(TIFF* tif, ttag_t tag, uint16_t unit) {
+    float value = 0;
+    if (!TIFFGetField(tif, tag, &value))
+        return 0;
+    if (unit == RESUNIT_CENTIMETER)
+        value = static_cast<float>(static_cast<double>(value) * static_cast<double>(2.54f) + 0.5);
+    return clampToInt(ImageProbe::usableResolution(value));
+}
+
+} // namespace
+
+int32_t pixelsToPoints(int32_t px, int32_t dpi) {
+    if (dpi == 0)
+        return 0;
+    const float points = static_cast<float>(static_cast<double>(px) * 72.0 / dpi);
+    return clampToInt(static_cast<double>(points) + 0.5);
+}
+
+PdfImage::PdfImage(std::u16string sourcePath) {
+    std::string bytes;
+    RegularFile::Stage stage;
+    int error;
+    if (!RegularFile::readAll(wideToUtf8(sourcePath), bytes, stage, error))
+        throw "PdfImage::PdfImage ::: Can't open image file";
+    open(std::move(bytes));
+    path = std::move(sourcePath);
+}
+
+PdfImage::PdfImage(std::istream& stream) {
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    std::string bytes;
+    char chunk[65536];
+    while (stream) {
+        stream.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<size_t>(stream.gcount()));
+    }
+    if (stream.bad())
+        throw "PdfImage::PdfImage ::: Can't open image file";
+    open(std::move(bytes));
+}
+
+PdfImage::PdfImage(const PdfImage& other) = default;
+
+PdfImage::~PdfImage() = default;
+
+std::unique_ptr<PdfElem> PdfImage::doClone() const {
+    return std::make_unique<PdfImage>(*this);
+}
+
+void PdfImage::open(std::string bytes) {
+    if (isTiffSignature(bytes))
+        openTiff(bytes);
+    else
+        openProbed(std::move(bytes));
+}
+
+void PdfImage::openTiff(const std::string& bytes) {
+    imageKind = kindTiff;
+    TiffHandle source = TiffHandle::openMemory(bytes);
+    TIFF* in = source.get();
+    if (in == nullptr || !TIFFSetDirectory(in, 0))
+        throw "PdfImage::PdfImage ::: Can't open TIFF image";
+    if (TIFFIsTiled(in))
+        throw "PdfImage::PdfImage ::: tiled TIFF is not supported";
+
+    uint32_t w = 0, h = 0;
+    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h);
+    if (w == 0 || h == 0)
+        throw "PdfImage::PdfImage ::: TIFF page has a width or height of 0";
+    if (w > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+        h > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+        throw "PdfImage::PdfImage ::: TIFF page is too large";
+
+    uint16_t bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (bits != 1 || samples != 1)
+        throw "PdfImage::PdfImage ::: TIFF page is not bilevel";
+    // Without the tag, a bilevel page is taken as white-is-zero, as fax pages are.
+    if (!TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = PHOTOMETRIC_MINISWHITE;
+    if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK)
+        throw "PdfImage::PdfImage ::: TIFF page is not black and white";
+
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(in, TIFFTAG_RESOLUTIONUNIT, &unit);
+    xDpi = tiffResolution(in, TIFFTAG_XRESOLUTION, unit);
+    yDpi = tiffResolution(in, TIFFTAG_YRESOLUTION, unit);
+
+    // The whole page, decoded. Rows that no strip covers stay 0.
+    const uint64_t rowSize = static_cast<uint64_t>(TIFFScanlineSize64(in));
+    if (rowSize == 0)
+        throw "PdfImage::PdfImage ::: TIFF page cannot be decoded";
+    if (rowSize > TiffHandle::kMaxAllocation / h)
+        throw "PdfImage::PdfImage ::: TIFF page is too large";
+    const uint64_t pageSize = rowSize * h;
+    std::vector<unsigned char> page;
+    try {
+        page.assign(pageSize, 0);
+    } catch (const std::bad_alloc&) {
+        throw "PdfImage::PdfImage ::: TIFF page is too large";
+    }
+
+    uint32_t rowsPerStrip = h;
+    TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
+    const uint32_t strips = TIFFNumberOfStrips(in);
+    const int errorsBefore = source.errorCount();
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint64_t firstRow = uint64_t{s} * rowsPerStrip;
+        if (firstRow >= h)
+            break;
+        const uint64_t offset = firstRow * rowSize;
+        const tmsize_t room = static_cast<tmsize_t>(pageSize - offset);
+        if (TIFFReadEncodedStrip(in, s, page.data() + offset, room) < 0 ||
+            source.errorCount() != errorsBefore)
+            throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+    }
+
+    TiffHandle encoded = TiffHandle::createInMemory();
+    TIFF* out = encoded.get();
+    if (out == nullptr)
+        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t{1});
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    if (!TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) ||
+        TIFFWriteEncodedStrip(out, 0, page.data(), static_cast<tmsize_t>(pageSize)) < 0)
+        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
+    page = std::vector<unsigned char>();
+    int failed = 0;
+    const uint64_t stripOffset = TIFFGetStrileOffsetWithErr(out, 0, &failed);
+    const uint64_t stripBytes = failed ? 0 : TIFFGetStrileByteCountWithErr(out, 0, &failed);
+    if (failed || !encoded.close())
+        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
+    std::string file = encoded.takeMemory();
+    if (stripBytes == 0 || stripOffset > file.size() || stripBytes > file.size() - stripOffset)
+        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
+    // The strip alone, without the TIFF header before it and the directory behind it.
+    file.resize(stripOffset + stripBytes);
+    file.erase(0, stripOffset);
+    imageData = std::move(file);
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+}
+
+void PdfImage::openProbed(std::string bytes) {
+    const ImageProbe probe(bytes);
+    switch (probe.rawFormat()) {
+    case ImageProbe::Format::Jpeg:
+        imageKind = kindJpeg;
+        break;
+    case ImageProbe::Format::Gif:
+        imageKind = kindGif;
+        break;
+    case ImageProbe::Format::Bmp:
+        imageKind = kindBmp;
+        break;
+    default:
+        throw "PdfImage::PdfImage ::: Can't open JPEG image";
+    }
+    const uint32_t limit = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+    width = static_cast<int32_t>(std::min(probe.width(), limit));
+    height = static_cast<int32_t>(std::min(probe.height(), limit));
+    imageFlags = probe.flags();
+    probedXDpi = probe.horizontalResolution();
+    probedYDpi = probe.verticalResolution();
+    invertedCmyk = probe.components() == 4 && probe.hasAdobeMarker();
+    // Only a JPEG's bytes are embedded; the other kinds get no data.
+    if (imageKind == kindJpeg)
+        imageData = std::move(bytes);
+}
+
+int32_t PdfImage::getColorKind() const {
+    if (imageKind == kindTiff)
+        return colorBilevel;
+    if (imageFlags & ImageProbe::kFlagColorSpaceRgb)
+        return colorRgb;
+    if (imageFlags & ImageProbe::kFlagColorSpaceCmyk)
+        return colorCmyk;
+    if (imageFlags & ImageProbe::kFlagColorSpaceGray)
+        return colorGray;
+    return colorRgb;
+}
+
+std::string PdfImage::getData() const {
+    return imageData;
+}
+
+std::unique_ptr<PdfStream> PdfImage::createXObject() const& {
+    return makeXObject(imageData);
+}
+
+std::unique_ptr<PdfStream> PdfImage::createXObject() && {
+    std::unique_ptr<PdfStream> xobject = makeXObject(std::move(imageData));
+    imageData.clear();
+    return xobject;
+}
+
+std::unique_ptr<PdfStream> PdfImage::makeXObject(std::string data) const {
+    // A GIF or BMP has no pixel data here: its XObject would be an empty, broken image.
+    if (imageKind != kindJpeg && imageKind != kindTiff)
+        throw "PdfImage::PdfImage ::: image format is unknown";
+
+    auto x = std::make_unique<PdfStream>(std::move(data));
+    x->set(PdfNames::Type, std::make_unique<PdfIdentifier>(PdfNames::XObject));
+    x->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>(PdfNames::Image));
+    x->set(PdfNames::Width, std::make_unique<PdfNumber>(width));
+    x->set(PdfNames::Height, std::make_unique<PdfNumber>(height));
+    if (imageKind == kindJpeg) {
+        x->set(PdfNames::Filter, std::make_unique<PdfIdentifier>(PdfNames::DCTDecode));
+        const int32_t color = getColorKind();
+        const PdfIdentifier& space = color == colorGray  ? PdfNames::DeviceGray
+                                     : color == colorRgb ? PdfNames::DeviceRGB
+                                                         : PdfNames::DeviceCMYK;
+        x->set(PdfNames::ColorSpace, std::make_unique<PdfIdentifier>(space));
+        x->set(PdfNames::BitsPerComponent, std::make_unique<PdfNumber>(int32_t{8}));
+        // A CMYK JPEG with Adobe's marker stores its samples inverted; readers show it as
+        // a negative without this.
+        if (invertedCmyk)
+            x->set(PdfNames::Decode,
+                   std::make_unique<PdfArr>(std::vector<int32_t>{1, 0, 1, 0, 1, 0, 1, 0}));
+        return x;
+    }
+    x->set(PdfNames::Filter, std::make_unique<PdfIdentifier>(PdfNames::CCITTFaxDecode));
+    x->set(PdfNames::ColorSpace, std::make_unique<PdfIdentifier>(PdfNames::DeviceGray));
+    x->set(PdfNames::BitsPerComponent, std::make_unique<PdfNumber>(int32_t{1}));
+    auto parms = std::make_unique<PdfFrame>();
+    parms->set(PdfNames::K, std::make_unique<PdfNumber>(int32_t{-1}));
+    if (photometric == PHOTOMETRIC_MINISBLACK)
+        parms->set(PdfNames::BlackIs1, std::make_unique<PdfBool>(PdfNames::sharedTrue));
+    parms->set(PdfNames::Columns, std::make_unique<PdfNumber>(width));
+    parms->set(PdfNames::Rows, std::make_unique<PdfNumber>(height));
+    x->set(PdfNames::DecodeParms, std::move(parms));
+    return x;
+}
+
+void PdfImage::placementDpi(int32_t& x, int32_t& y) const {
+    if (imageKind == kindTiff) {
+        x = xDpi;
+        y = yDpi;
+    } else {
+        x = clampToInt(probedXDpi);
+        y = clampToInt(probedYDpi);
+    }
+    if (x < 1)
+        x = y;
+    if (y < 1)
+        y = x;
+    if (x < 1)
+        x = y = defaultDpi;
+}
+
+std::string PdfImage::getPageContent(int32_t mx, int32_t my, int32_t pageWidth,
+                                     int32_t pageHeight) const {
+    int32_t dpiX, dpiY;
+    placementDpi(dpiX, dpiY);
+    int32_t w = pixelsToPoints(width, dpiX);
+    int32_t h = pixelsToPoints(height, dpiY);
+
+    const double aw = static_cast<double>(pageWidth) - 2.0 * mx;
+    const double ah = static_cast<double>(pageHeight) - 2.0 * my;
+    if (!(w < aw && h < ah)) {
+        const double s = std::max(w / aw, h / ah);
+        w = clampToInt(w / s);
+        h = clampToInt(h / s);
+    }
+    const int32_t x = clampToInt((static_cast<int64_t>(pageWidth) - w) / 2);
+    const int32_t y = clampToInt((static_cast<int64_t>(pageHeight) - h) / 2);
+
+    std::string text;
+    for (const std::string& item :
+         {std::string("q"), intToString(w), std::string("0"), std::string("0"), intToString(h),
+          intToString(x), intToString(y), std::string("cm"), std::string("/Img1 Do"),
+          std::string("Q")}) {
+        text += item;
+        text += '\n';
+    }
+    return text;
+}

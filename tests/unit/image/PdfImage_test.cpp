@@ -1,0 +1,631 @@
+#include "pdf/image/PdfImage.h"
+
+#include "ImageTestKit.h"
+#include "TempDir.h"
+
+#include "util/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+using namespace imagekit;
+
+namespace {
+
+std::u16string wide(const std::string& utf8) {
+    return utf8ToWide(utf8);
+}
+
+std::u16string wide(const std::filesystem::path& p) {
+    return utf8ToWide(p.string());
+}
+
+// The message text of what the call throws, or "" when it throws nothing.
+template <class F> std::string thrownText(F f) {
+    try {
+        f();
+    } catch (const char* text) {
+        return text;
+    }
+    return "";
+}
+
+std::string dictionaryOf(const PdfStream& s) {
+    std::string out;
+    s.write(&out, nullptr);
+    return out.substr(0, out.find("stream\n"));
+}
+
+// Writes the image on an A4 page as the page builders place it, checks the file with qpdf and
+// returns its path.
+std::string writeA4(const TempDir& dir, const PdfImage& image, const std::string& name) {
+    const std::string pdf =
+        onePagePdf(*image.createXObject(), image.getPageContent(0, 0, 595, 842), 595, 842);
+    const std::string path = dir.write(name + ".pdf", pdf);
+    const ToolResult check = runTool("qpdf --check " + shellQuote(path));
+    EXPECT_EQ(check.status, 0) << check.output;
+    return path;
+}
+
+// The one image of the PDF as pdfimages writes it (PBM, PGM or PPM).
+Pnm extracted(const TempDir& dir, const std::string& pdf) {
+    const std::string prefix = (dir.path() / "x").string();
+    const ToolResult r = runTool("pdfimages " + shellQuote(pdf) + " " + shellQuote(prefix));
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* ext : {"-000.pbm", "-000.pgm", "-000.ppm"})
+        if (std::filesystem::exists(prefix + ext)) {
+            Pnm p = readPnm(prefix + ext);
+            std::filesystem::remove(prefix + ext);
+            return p;
+        }
+    ADD_FAILURE() << "pdfimages wrote no image";
+    return {};
+}
+
+// The offset of the first strip of a little-endian TIFF as libtiff wrote it.
+uint64_t firstStripOffset(const std::string& tiff) {
+    TiffHandle h = TiffHandle::openMemory(tiff);
+    return h ? TIFFGetStrileOffset(h.get(), 0) : 0;
+}
+
+// Sets a SHORT or LONG entry of the first directory of a little-endian TIFF to a LONG value.
+void patchTag(std::string& tiff, uint16_t tag, uint32_t value) {
+    auto u16 = [&](size_t p) { return uint16_t(uint8_t(tiff[p]) | uint8_t(tiff[p + 1]) << 8); };
+    auto u32 = [&](size_t p) { return uint32_t(u16(p)) | uint32_t(u16(p + 2)) << 16; };
+    const size_t ifd = u32(4);
+    for (size_t i = 0; i < u16(ifd); ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) != tag)
+            continue;
+        tiff[e + 2] = char(TIFF_LONG);
+        tiff[e + 3] = 0;
+        for (int b = 0; b < 4; ++b)
+            tiff[e + 8 + b] = char(value >> (8 * b));
+        return;
+    }
+    ADD_FAILURE() << "tag " << tag << " not found";
+}
+
+// A scan turned into another bilevel TIFF of the same page.
+enum class Variant { AsRendered, Uncompressed, MinIsBlack };
+
+std::string variantOf(const TempDir& dir, const std::filesystem::path& scan, Variant v) {
+    switch (v) {
+    case Variant::AsRendered:
+        return scan.string();
+    case Variant::Uncompressed: {
+        const std::string out = (dir.path() / "none.tif").string();
+        const ToolResult r =
+            runTool("tiffcp -c none " + shellQuote(scan.string()) + " " + shellQuote(out));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return out;
+    }
+    case Variant::MinIsBlack: {
+        // The same black pixels with 0 for black, in LZW strips of 64 rows.
+        const Bitmap b = firstPage(fixtures::readFile(scan));
+        TiffPage p;
+        p.width = b.width;
+        p.height = b.height;
+        p.photometric = PHOTOMETRIC_MINISBLACK;
+        p.compression = COMPRESSION_LZW;
+        p.rowsPerStrip = 64;
+        p.xResolution = p.yResolution = 300.0f;
+        p.pixels = b.rows;
+        for (char& c : p.pixels)
+            c = char(~c);
+        return dir.write("black.tif", writeTiff({p}));
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+// Real scans in every bilevel form a scanner writes: the page comes out pixel for pixel, as
+// one CCITT Group 4 image at the scan's resolution.
+TEST(PdfImageScans, BilevelPagesComeOutPixelIdentical) {
+    struct Case {
+        const char* device;
+        int dpi, width, height;
+        Variant variant;
+    };
+    const Case cases[] = {
+        {"tiffg4", 300, 2480, 3508, Variant::AsRendered},
+        {"tiffg4", 200, 1654, 2339, Variant::AsRendered},
+        {"tifflzw", 300, 2480, 3508, Variant::AsRendered},
+        {"tiffcrle", 300, 2480, 3508, Variant::AsRendered},
+        {"tiffpack", 200, 1654, 2339, Variant::AsRendered},
+        {"tiffg4", 300, 2480, 3508, Variant::Uncompressed},
+        {"tiffg4", 300, 2480, 3508, Variant::MinIsBlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.dpi) + " variant " +
+                     std::to_string(int(c.variant)));
+        TempDir dir;
+        const std::string source =
+            variantOf(dir, fixtures::render(c.device, c.dpi, c.width, c.height), c.variant);
+        const PdfImage image(wide(source));
+        EXPECT_EQ(image.getKind(), PdfImage::kindTiff);
+        EXPECT_EQ(image.getColorKind(), PdfImage::colorBilevel);
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        EXPECT_EQ(image.getXDpi(), c.dpi);
+        EXPECT_EQ(image.getYDpi(), c.dpi);
+
+        const std::string pdf = writeA4(dir, image, "page");
+        const auto list = imageList(pdf);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0][colEnc], "ccitt");
+        EXPECT_EQ(list[0][colColor], "gray");
+        EXPECT_EQ(list[0][colBpc], "1");
+        EXPECT_EQ(list[0][colWidth], std::to_string(c.width));
+        EXPECT_EQ(list[0][colHeight], std::to_string(c.height));
+        EXPECT_EQ(list[0][colXppi], std::to_string(c.dpi));
+        EXPECT_EQ(list[0][colYppi], std::to_string(c.dpi));
+
+        const Pnm out = extracted(dir, pdf);
+        ASSERT_EQ(out.type, '4');
+        EXPECT_EQ(differingRows(bitmapOf(out), firstPage(fixtures::readFile(source))), 0u);
+    }
+}
+
+// The XObject carries the encoded strip and nothing of the TIFF around it: the same bytes
+// that libtiff's own Group 4 copy of the page stores as its one strip.
+TEST(PdfImageTiff, XObjectHoldsExactlyTheEncodedStrip) {
+    TempDir dir;
+    const auto scan = fixtures::render("tifflzw", 300, 2480, 3508);
+    const std::string g4 = (dir.path() / "g4.tif").string();
+    const ToolResult r =
+        runTool("tiffcp -c g4 -r 3508 " + shellQuote(scan.string()) + " " + shellQuote(g4));
+    ASSERT_EQ(r.status, 0) << r.output;
+    TiffHandle copy = TiffHandle::openFile(g4, "rm");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(TIFFNumberOfStrips(copy.get()), 1u);
+    const std::optional<std::string> strip = copy.readRawStrip(0);
+    ASSERT_TRUE(strip);
+
+    const PdfImage image(wide(scan));
+    EXPECT_EQ(image.getData(), *strip);
+    const auto x = image.createXObject();
+    EXPECT_EQ(x->getText(), *strip);
+    EXPECT_EQ(dictionaryOf(*x), "<</Length " + std::to_string(strip->size()) +
+                                    "/Type/XObject/Subtype/Image/Width 2480/Height 3508"
+                                    "/Filter/CCITTFaxDecode/ColorSpace/DeviceGray"
+                                    "/BitsPerComponent 1/DecodeParms<</K -1/Columns 2480"
+                                    "/Rows 3508>>>>");
+}
+
+// Only the first page of a multi-page TIFF reaches the XObject, whatever follows it; white-is-
+// zero and black-is-zero pages both come out with black where the source is black.
+TEST(PdfImageTiff, FirstPageOnlyInEitherPhotometric) {
+    for (uint16_t photometric : {PHOTOMETRIC_MINISWHITE, PHOTOMETRIC_MINISBLACK}) {
+        SCOPED_TRACE(photometric);
+        TempDir dir;
+        TiffPage first = noisePage(203, 101, 1);
+        first.photometric = photometric;
+        first.compression = COMPRESSION_CCITTFAX3;
+        first.rowsPerStrip = 10;
+        first.xResolution = first.yResolution = 300.0f;
+        TiffPage second = noisePage(320, 240, 2);
+        const std::string tiff = writeTiff({first, second});
+        const std::string path = dir.write("two.tif", tiff);
+
+        const PdfImage image(wide(path));
+        EXPECT_EQ(image.getWidth(), 203);
+        EXPECT_EQ(image.getHeight(), 101);
+        const std::string dict = dictionaryOf(*image.createXObject());
+        const bool blackIs1 = dict.find("/BlackIs1 true") != std::string::npos;
+        EXPECT_EQ(blackIs1, photometric == PHOTOMETRIC_MINISBLACK) << dict;
+        EXPECT_NE(dict.find("/DecodeParms<</K -1" + std::string(blackIs1 ? "/BlackIs1 true" : "") +
+                            "/Columns 203/Rows 101>>"),
+                  std::string::npos)
+            << dict;
+
+        const Pnm out = extracted(dir, writeA4(dir, image, "page"));
+        EXPECT_EQ(differingRows(bitmapOf(out), firstPage(tiff)), 0u);
+    }
+}
+
+// Pages that cannot become a correct Group 4 image are refused with a message, never written
+// as a broken page.
+TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
+    auto page = [](auto change) {
+        TiffPage p = noisePage(64, 48);
+        change(p);
+        return writeTiff({p});
+    };
+    std::string corrupt = page([](TiffPage& p) { p.compression = COMPRESSION_LZW; });
+    for (size_t i = 2; i < 40; ++i)
+        corrupt[firstStripOffset(corrupt) + i] = char(0xFF); // codes beyond the table
+    std::string zeroWidth = page([](TiffPage&) {});
+    patchTag(zeroWidth, TIFFTAG_IMAGEWIDTH, 0);
+    std::string zeroHeight = page([](TiffPage&) {});
+    patchTag(zeroHeight, TIFFTAG_IMAGELENGTH, 0);
+    std::string huge = page([](TiffPage& p) { p.compression = COMPRESSION_CCITTFAX4; });
+    patchTag(huge, TIFFTAG_IMAGEWIDTH, 1000000);
+    patchTag(huge, TIFFTAG_IMAGELENGTH, 1000000);
+    patchTag(huge, TIFFTAG_ROWSPERSTRIP, 1000000);
+    const std::string whole = page([](TiffPage&) {});
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"8-bit gray", page([](TiffPage& p) {
+             p.bits = 8;
+             p.pixels.assign(p.rowBytes() * p.height, '\x80');
+         }),
+         "PdfImage::PdfImage ::: TIFF page is not bilevel"},
+        {"three 1-bit samples", page([](TiffPage& p) {
+             p.samples = 3;
+             p.photometric = PHOTOMETRIC_RGB;
+             p.pixels.assign(p.rowBytes() * p.height, '\0');
+         }),
+         "PdfImage::PdfImage ::: TIFF page is not bilevel"},
+        {"transparency mask", page([](TiffPage& p) { p.photometric = PHOTOMETRIC_MASK; }),
+         "PdfImage::PdfImage ::: TIFF page is not black and white"},
+        {"tiled", page([](TiffPage& p) { p.tileSize = 16; }),
+         "PdfImage::PdfImage ::: tiled TIFF is not supported"},
+        {"undecodable strip", corrupt, "PdfImage::PdfImage ::: TIFF strip cannot be decoded"},
+        {"width 0", zeroWidth, "PdfImage::PdfImage ::: Can't open TIFF image"},
+        {"height 0", zeroHeight, "PdfImage::PdfImage ::: Can't open TIFF image"},
+        {"decoded size beyond memory", huge, "PdfImage::PdfImage ::: TIFF page is too large"},
+        {"directory cut off", whole.substr(0, whole.size() - 30),
+         "PdfImage::PdfImage ::: Can't open TIFF image"},
+        {"header alone", std::string("II*\0\x08\0\0\0", 8),
+         "PdfImage::PdfImage ::: Can't open TIFF image"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("bad.tif", c.bytes);
+        EXPECT_EQ(thrownText([&] { PdfImage image(wide(path)); }), c.message);
+    }
+}
+
+// The road is chosen by the bytes, not by the name.
+TEST(PdfImageRoad, SignatureChoosesTheRoad) {
+    TempDir dir;
+    const std::string tiff = writeTiff({noisePage(40, 30)});
+    const std::string jpeg = fixtures::readFile(fixtures::render("jpeggray", 30, 248, 350));
+    std::filesystem::create_directories(dir.path() / "motif");
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        int32_t kind;
+    } cases[] = {
+        {"page.TIF", tiff, PdfImage::kindTiff},
+        {"page.jpg", tiff, PdfImage::kindTiff},
+        {"motif/a.jpg", jpeg, PdfImage::kindJpeg},
+        {"scan.tif", jpeg, PdfImage::kindJpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PdfImage image(wide(dir.write(c.name, c.bytes)));
+        EXPECT_EQ(image.getKind(), c.kind);
+        EXPECT_EQ(image.getData().empty(), false);
+    }
+}
+
+TEST(PdfImageRoad, UnreadableOrUnknownFilesFail) {
+    TempDir dir;
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const struct {
+        const char* what;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"missing", (dir.path() / "missing.tif").string(),
+         "PdfImage::PdfImage ::: Can't open image file"},
+        {"directory", dir.path().string(), "PdfImage::PdfImage ::: Can't open image file"},
+        {"empty", dir.write("empty.jpg", ""), "PdfImage::PdfImage ::: Can't open JPEG image"},
+        {"PNG", dir.write("a.png", png), "PdfImage::PdfImage ::: Can't open JPEG image"},
+        // A lossless frame cannot be passed through as DCT data: the probe says why.
+        {"lossless JPEG",
+         dir.write("l.jpg", std::string("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x10\x00\x10\x01\x01"
+                                        "\x11\x00\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00",
+                                        25)),
+         "ImageProbe::ImageProbe ::: lossless JPEG is not supported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(thrownText([&] { PdfImage image(wide(c.path)); }), c.message);
+    }
+}
+
+// GIF and BMP files open (their size is known) but carry no pixel data that could be
+// embedded: their XObject is refused instead of being written empty.
+TEST(PdfImageRoad, GifAndBmpHaveNoXObject) {
+    std::string bmp(54, '\0');
+    bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 16, bmp[22] = 8;
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t kind;
+    } cases[] = {
+        {"GIF", std::string("GIF89a\x10\x00\x08\x00\x00\x00\x00;", 14), PdfImage::kindGif},
+        {"BMP", bmp, PdfImage::kindBmp},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PdfImage image(wide(dir.write("image", c.bytes)));
+        EXPECT_EQ(image.getKind(), c.kind);
+        EXPECT_EQ(image.getWidth(), 16);
+        EXPECT_EQ(image.getHeight(), 8);
+        EXPECT_EQ(image.getColorKind(), PdfImage::colorRgb);
+        EXPECT_EQ(thrownText([&] { image.createXObject(); }),
+                  "PdfImage::PdfImage ::: image format is unknown");
+    }
+}
+
+// Scanned JPEGs are embedded byte for byte with the colour space of their frame.
+TEST(PdfImageJpeg, ScansPassThroughUnchanged) {
+    const struct {
+        const char* device;
+        int32_t colorKind;
+        const char* space;
+        const char* listColor;
+        int dpi;
+    } cases[] = {
+        {"jpeggray", PdfImage::colorGray, "/DeviceGray", "gray", 200},
+        {"jpeg", PdfImage::colorRgb, "/DeviceRGB", "rgb", 200},
+        // No JFIF segment, so no resolution: placed at 72 dpi.
+        {"jpegcmyk", PdfImage::colorCmyk, "/DeviceCMYK", "cmyk", 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        TempDir dir;
+        const auto scan = fixtures::render(c.device, 200, 1654, 2339);
+        const std::string bytes = fixtures::readFile(scan);
+        const PdfImage image(wide(scan));
+        EXPECT_EQ(image.getKind(), PdfImage::kindJpeg);
+        EXPECT_EQ(image.getColorKind(), c.colorKind);
+        EXPECT_EQ(image.getWidth(), 1654);
+        EXPECT_EQ(image.getHeight(), 2339);
+        EXPECT_TRUE(image.getData() == bytes);
+
+        const auto x = image.createXObject();
+        EXPECT_TRUE(x->getText() == bytes);
+        const bool cmyk = c.colorKind == PdfImage::colorCmyk;
+        EXPECT_EQ(dictionaryOf(*x), "<</Length " + std::to_string(bytes.size()) +
+                                        "/Type/XObject/Subtype/Image/Width 1654/Height 2339"
+                                        "/Filter/DCTDecode/ColorSpace" +
+                                        c.space + "/BitsPerComponent 8" +
+                                        (cmyk ? "/Decode[1 0 1 0 1 0 1 0]" : "") + ">>");
+
+        const std::string pdf = writeA4(dir, image, "page");
+        const auto list = imageList(pdf);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0][colEnc], "jpeg");
+        EXPECT_EQ(list[0][colColor], c.listColor);
+        EXPECT_EQ(list[0][colWidth], "1654");
+        EXPECT_EQ(list[0][colHeight], "2339");
+        if (c.dpi == 200) {
+            EXPECT_EQ(list[0][colXppi], "200");
+            EXPECT_EQ(list[0][colYppi], "200");
+        }
+
+        const std::string prefix = (dir.path() / "x").string();
+        const ToolResult r = runTool("pdfimages -j " + shellQuote(pdf) + " " + shellQuote(prefix));
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (!cmyk) { // poppler decodes a stream with a /Decode array instead of dumping it
+            EXPECT_TRUE(fixtures::readFile(prefix + "-000.jpg") == bytes);
+        }
+    }
+}
+
+namespace {
+
+// Mean absolute difference of two pictures of the same size, per sample.
+double meanDifference(const Pnm& a, const Pnm& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.data.size(), b.data.size());
+    if (a.data.size() != b.data.size() || a.data.empty())
+        return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.data.size(); ++i)
+        sum += std::abs(int(uint8_t(a.data[i])) - int(uint8_t(b.data[i])));
+    return sum / double(a.data.size());
+}
+
+} // namespace
+
+// A CMYK JPEG with Adobe's marker stores inverted samples. Drawn one image pixel per device
+// pixel, poppler and Ghostscript must show what Ghostscript's own JPEG viewer shows.
+TEST(PdfImageJpeg, AdobeCmykRendersLikeTheJpeg) {
+    TempDir dir;
+    const auto scan = fixtures::render("jpegcmyk", 50, 413, 584);
+    const PdfImage image(wide(scan));
+    const std::string content = "q 413 0 0 584 0 0 cm /Img1 Do Q";
+    const std::string pdf =
+        dir.write("cmyk.pdf", onePagePdf(*image.createXObject(), content, 413, 584));
+    const std::string viewed = (dir.path() / "viewed.ppm").string();
+    const std::string poppler = (dir.path() / "poppler").string();
+    const std::string gs = (dir.path() / "gs.ppm").string();
+    const char* gsCommon = "gs -q -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r72 ";
+    for (const std::string& cmd :
+         {std::string(gsCommon) + "-dNOSAFER -sOutputFile=" + shellQuote(viewed) +
+              " viewjpeg.ps -c " +
+              shellQuote("(" + scan.string() +
+                         ") << /PageSize 2 index viewJPEGgetsize 2 array astore >> "
+                         "setpagedevice viewJPEG showpage"),
+          "pdftoppm -r 72 -singlefile " + shellQuote(pdf) + " " + shellQuote(poppler),
+          std::string(gsCommon) + "-dSAFER -sOutputFile=" + shellQuote(gs) + " " +
+              shellQuote(pdf)}) {
+        const ToolResult r = runTool(cmd);
+        ASSERT_EQ(r.status, 0) << cmd << "\n" << r.output;
+    }
+    const Pnm reference = readPnm(viewed);
+    ASSERT_EQ(reference.type, '6');
+    // Inverted, the mostly white page would differ by about 240.
+    EXPECT_LT(meanDifference(readPnm(poppler + ".ppm"), reference), 20.0);
+    EXPECT_LT(meanDifference(readPnm(gs), reference), 1.0);
+}
+
+// Placement: the size in points from the pixels and the resolution, scaled down to fit inside
+// the margins, centred on the whole page.
+TEST(PdfImagePlacement, ContentTextTable) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        std::optional<float> xRes, yRes;
+        uint16_t unit;
+        int32_t mx, my, pageWidth, pageHeight;
+        int32_t w, h, x, y;
+    } cases[] = {
+        {"A4 scan at 300 dpi fills A4", 2480, 3508, 300.f, 300.f, RESUNIT_INCH, 0, 0, 595, 842, 595,
+         842, 0, 0},
+        {"small image is centred", 600, 400, 200.f, 200.f, RESUNIT_INCH, 0, 0, 595, 842, 216, 144,
+         189, 349},
+        {"fixed page size", 600, 400, 200.f, 200.f, RESUNIT_INCH, 0, 0, 300, 400, 216, 144, 42,
+         128},
+        {"margins shrink the room, not the page", 2480, 3508, 300.f, 300.f, RESUNIT_INCH, 50, 50,
+         595, 842, 495, 700, 50, 71},
+        {"a side equal to the room counts as not fitting", 1190, 842, 144.f, 72.f, RESUNIT_INCH, 0,
+         0, 595, 842, 595, 842, 0, 0},
+        {"centimetres", 1181, 1181, 118.11f, 118.11f, RESUNIT_CENTIMETER, 0, 0, 595, 842, 283, 283,
+         156, 279},
+        {"no resolution: 72 dpi", 1190, 400, std::nullopt, std::nullopt, RESUNIT_INCH, 0, 0, 595,
+         842, 595, 200, 0, 321},
+        {"one axis takes the other's", 2480, 3508, 300.f, std::nullopt, RESUNIT_INCH, 0, 0, 595,
+         842, 595, 842, 0, 0},
+        {"one axis takes the other's (y)", 600, 400, std::nullopt, 200.f, RESUNIT_INCH, 0, 0, 595,
+         842, 216, 144, 189, 349},
+        {"infinite and huge are missing", 1190, 400, inf, 1e30f, RESUNIT_INCH, 0, 0, 595, 842, 595,
+         200, 0, 321},
+        {"below 1 dpi is missing", 1190, 400, 0.5f, 0.25f, RESUNIT_INCH, 0, 0, 595, 842, 595, 200,
+         0, 321},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiffPage p = noisePage(c.width, c.height);
+        p.compression = COMPRESSION_CCITTFAX4;
+        p.xResolution = c.xRes;
+        p.yResolution = c.yRes;
+        p.unit = c.unit;
+        const PdfImage image(wide(dir.write("p.tif", writeTiff({p}))));
+        EXPECT_EQ(image.getPageContent(c.mx, c.my, c.pageWidth, c.pageHeight),
+                  "q\n" + std::to_string(c.w) + "\n0\n0\n" + std::to_string(c.h) + "\n" +
+                      std::to_string(c.x) + "\n" + std::to_string(c.y) + "\ncm\n/Img1 Do\nQ\n");
+    }
+}
+
+TEST(PdfImagePlacement, ResolutionsAsRead) {
+    TempDir dir;
+    TiffPage p = noisePage(16, 16);
+    p.xResolution = 118.11f;
+    p.yResolution = 47.25f;
+    p.unit = RESUNIT_CENTIMETER;
+    const PdfImage cm(wide(dir.write("cm.tif", writeTiff({p}))));
+    EXPECT_EQ(cm.getXDpi(), 300);
+    EXPECT_EQ(cm.getYDpi(), 120);
+    p.unit = RESUNIT_INCH;
+    p.xResolution = 299.9f;
+    p.yResolution = std::numeric_limits<float>::quiet_NaN();
+    const PdfImage inch(wide(dir.write("in.tif", writeTiff({p}))));
+    EXPECT_EQ(inch.getXDpi(), 299);
+    EXPECT_EQ(inch.getYDpi(), 0);
+}
+
+// A JPEG without resolution is placed at 72 dpi too.
+TEST(PdfImagePlacement, JpegWithoutResolution) {
+    const PdfImage image(wide(fixtures::render("jpegcmyk", 50, 413, 584)));
+    EXPECT_EQ(image.getPageContent(0, 0, 595, 842),
+              "q\n413\n0\n0\n584\n91\n129\ncm\n/Img1 Do\nQ\n");
+}
+
+TEST(PixelsToPoints, Table) {
+    const struct {
+        int32_t px, dpi, points;
+    } cases[] = {
+        {2480, 300, 595}, {3508, 300, 842}, {600, 200, 216},
+        {400, 200, 144},  {1000, 0, 0},     {1, 300, 0},
+        {3, 300, 1},      {0, 300, 0},      {2147483647, 1, std::numeric_limits<int32_t>::max()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixelsToPoints(c.px, c.dpi), c.points) << c.px << " at " << c.dpi;
+}
+
+// An image read from a stream starts at the stream's beginning and keeps its data, TIFF or
+// JPEG, as one read from the file does.
+TEST(PdfImageStreams, ReadFromTheBeginning) {
+    for (const char* device : {"tiffg4", "jpeggray"}) {
+        SCOPED_TRACE(device);
+        const auto scan = fixtures::render(device, 30, 248, 350);
+        const PdfImage fromFile(wide(scan));
+        std::ifstream in(scan, std::ios::binary);
+        in.seekg(100);
+        const PdfImage fromStream(in);
+        EXPECT_EQ(fromStream.getKind(), fromFile.getKind());
+        EXPECT_EQ(fromStream.getWidth(), 248);
+        EXPECT_TRUE(fromStream.getData() == fromFile.getData());
+        EXPECT_TRUE(fromStream.getPath().empty());
+    }
+    std::istringstream empty;
+    EXPECT_EQ(thrownText([&] { PdfImage image(empty); }),
+              "PdfImage::PdfImage ::: Can't open JPEG image");
+}
+
+// Each XObject is a new stream with its own copy; the moving form hands the data over.
+TEST(PdfImageXObject, RepeatedAndMoved) {
+    PdfImage image(wide(fixtures::render("tiffg4", 30, 248, 350)));
+    const std::string data = image.getData();
+    ASSERT_FALSE(data.empty());
+    const auto first = image.createXObject();
+    const auto second = image.createXObject();
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->getText(), data);
+    EXPECT_EQ(second->getText(), data);
+    const auto moved = std::move(image).createXObject();
+    EXPECT_EQ(moved->getText(), data);
+    EXPECT_EQ(dictionaryOf(*moved), dictionaryOf(*first));
+    image.setName("scan");
+    EXPECT_EQ(image.getName(), "scan");
+    const std::unique_ptr<PdfElem> copy = image.clone();
+    EXPECT_EQ(static_cast<PdfImage&>(*copy).getWidth(), 248);
+}
+
+// Nothing is written to the temporary directory, and conversions can run at once.
+TEST(PdfImageTiff, NoTemporaryFileAndParallelConversions) {
+    const std::string a = fixtures::render("tiffg4", 200, 1654, 2339).string();
+    const std::string b = fixtures::render("tifflzw", 200, 1654, 2339).string();
+    TempDir tmp;
+    TempDir dir;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const std::string expectA = PdfImage(wide(a)).getData();
+    const std::string expectB = PdfImage(wide(b)).getData();
+    const std::string bad = dir.write("bad.tif", std::string("II*\0\x08\0\0\0", 8));
+    bool okA = true, okB = true;
+    std::thread ta([&] {
+        for (int i = 0; i < 4; ++i)
+            okA = okA && PdfImage(wide(a)).getData() == expectA;
+    });
+    std::thread tb([&] {
+        for (int i = 0; i < 4; ++i) {
+            okB = okB && PdfImage(wide(b)).getData() == expectB;
+            okB = okB && !thrownText([&] { PdfImage image(wide(bad)); }).empty();
+        }
+    });
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
