@@ -93,16 +93,18 @@ void patchTag(std::string& tiff, uint16_t tag, uint32_t value) {
 }
 
 // A scan turned into another bilevel TIFF of the same page.
-enum class Variant { AsRendered, Uncompressed, MinIsBlack };
+enum class Variant { AsRendered, Uncompressed, LsbFirst, MinIsBlack };
 
 std::string variantOf(const TempDir& dir, const std::filesystem::path& scan, Variant v) {
     switch (v) {
     case Variant::AsRendered:
         return scan.string();
-    case Variant::Uncompressed: {
-        const std::string out = (dir.path() / "none.tif").string();
+    case Variant::Uncompressed:
+    case Variant::LsbFirst: {
+        const std::string out = (dir.path() / "copy.tif").string();
         const ToolResult r =
-            runTool("tiffcp -c none " + shellQuote(scan.string()) + " " + shellQuote(out));
+            runTool(std::string("tiffcp ") + (v == Variant::LsbFirst ? "-f lsb2msb " : "-c none ") +
+                    shellQuote(scan.string()) + " " + shellQuote(out));
         EXPECT_EQ(r.status, 0) << r.output;
         return out;
     }
@@ -142,6 +144,7 @@ TEST(PdfImageScans, BilevelPagesComeOutPixelIdentical) {
         {"tiffcrle", 300, 2480, 3508, Variant::AsRendered},
         {"tiffpack", 200, 1654, 2339, Variant::AsRendered},
         {"tiffg4", 300, 2480, 3508, Variant::Uncompressed},
+        {"tiffg4", 300, 2480, 3508, Variant::LsbFirst},
         {"tiffg4", 300, 2480, 3508, Variant::MinIsBlack},
     };
     for (const Case& c : cases) {
