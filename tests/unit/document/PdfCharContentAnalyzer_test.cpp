@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -498,6 +499,22 @@ TEST(PdfCharContentAnalyzer, RandomBytesEndTame) {
             c = rng() % 4 == 0 ? static_cast<char>(rng()) : syntax[rng() % syntax.size()];
         expectTame(data);
     }
+}
+
+TEST(PdfCharContentAnalyzer, FuzzSeedCorpusReplays) {
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) /
+                                                                 "fuzz" / "corpus" / "tokenizer")) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        SCOPED_TRACE(entry.path().string());
+        expectTame(ss.str());
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
 
 // A file written by qpdf: every object offset of its cross-reference table starts
