@@ -62,7 +62,28 @@ def _qpdf_json(path):
                        env=_clean_env(), timeout=60)
     if r.returncode not in (0, 3):  # 3: warnings only
         raise AssertionError("qpdf --json failed:\n" + r.stderr.decode("utf-8", "replace"))
-    return json.loads(r.stdout)["qpdf"][1]
+    return json.loads(_json_numbers(r.stdout.decode("utf-8")))["qpdf"][1]
+
+
+def _json_numbers(text):
+    """qpdf copies PDF number text into its JSON, so a real such as "1." arrives without
+    digits after the point, which JSON does not allow; those get a 0, outside strings."""
+    out = []
+    in_string = escaped = False
+    for i, ch in enumerate(text):
+        out.append(ch)
+        if in_string:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == '"':
+                in_string = False
+        elif ch == '"':
+            in_string = True
+        elif ch == "." and (i + 1 == len(text) or not text[i + 1].isdigit()):
+            out.append("0")
+    return "".join(out)
 
 
 def output_intent_profile(path):

@@ -2,6 +2,8 @@
 // permissions and the security handler.
 #include "pdf/document/PdfEngine.h"
 
+#include "pdf/image/ICCprof.h"
+#include "pdf/image/PdfICC.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfStr.h"
@@ -23,9 +25,10 @@ int32_t PdfEngine::getConformance() const {
     return -1;
 }
 
-std::unique_ptr<PdfStream> PdfEngine::makeOutputProfile(const std::u16string&) {
-    // ICC profile streams are not part of the library yet: PDF/A cannot be promised.
-    throw "PdfEngine::setOutputIntent ::: ICC profiles are not supported";
+std::unique_ptr<PdfStream> PdfEngine::makeOutputProfile(const std::u16string& iccPath) {
+    // The profile is needed only while its stream is made.
+    const std::unique_ptr<ICCprof> profile = ICCprof::Gen(iccPath);
+    return std::make_unique<PdfICC>(profile.get());
 }
 
 int32_t PdfEngine::setOutputIntent(const std::u16string& iccPath) {
