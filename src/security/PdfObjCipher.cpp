@@ -1,0 +1,76 @@
+#include "security/PdfObjCipher.h"
+
+#include "security/AesCipher.h"
+#include "security/AesModeCipher.h"
+#include "security/RC4.h"
+#include "security/RC4Microsoft.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<unsigned char> keyRange(const std::vector<unsigned char>& key, size_t offset,
+                                    size_t length) {
+    if (offset > key.size() || length > key.size() - offset)
+        throw "PdfObjCipher::PdfObjCipher ::: key range outside the key";
+    return std::vector<unsigned char>(key.begin() + static_cast<std::ptrdiff_t>(offset),
+                                      key.begin() + static_cast<std::ptrdiff_t>(offset + length));
+}
+
+} // namespace
+
+PdfObjCipher::PdfObjCipher(const std::vector<unsigned char>& key, size_t offset, size_t length,
+                           int32_t rev)
+    : revision(rev) {
+    if (revision == 4) {
+        std::vector<unsigned char> k = keyRange(key, offset, length);
+        aes = std::make_unique<AesCipher>(k);
+        std::fill(k.begin(), k.end(), 0);
+    } else if (revision == 5) {
+        std::vector<unsigned char> k = keyRange(key, offset, length);
+        aesMode = std::make_unique<AesModeCipher>(k, AesModeCipher::cbc, true, true);
+        std::fill(k.begin(), k.end(), 0);
+    } else {
+        try {
+            rc4 = std::make_unique<RC4Microsoft>();
+            rc4->setKey(key, offset, length);
+        } catch (...) {
+            rc4 = std::make_unique<RC4>();
+            rc4->setKey(key, offset, length);
+        }
+    }
+}
+
+PdfObjCipher::~PdfObjCipher() = default;
+
+void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in,
+                           size_t offset, size_t length) {
+    out.clear();
+    if (aes) {
+        aes->encrypt(in, offset, length, out);
+        return;
+    }
+    if (aesMode) {
+        aesMode->encrypt(in, offset, length, out);
+        return;
+    }
+    if (offset > in.size() || length > in.size() - offset)
+        throw "PdfObjCipher::encrypt ::: range outside the input";
+    out.reserve(length);
+    std::vector<unsigned char> buffer(std::min(length, rc4BufferSize));
+    while (length > 0) {
+        const size_t n = std::min(length, buffer.size());
+        rc4->crypt(in, offset, n, buffer, 0);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        offset += n;
+        length -= n;
+    }
+}
+
+void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in) {
+    encrypt(out, in, 0, in.size());
+}
+
+void PdfObjCipher::finish() {
+    finished = true;
+}
