@@ -203,7 +203,7 @@ TEST(PdfEngine, PermissionBits) {
 
 TEST(PdfEngine, EncryptionThatCannotBeSetUpFailsLoudly) {
     // Whatever revision is asked for, a document is never left plain without a word.
-    for (int32_t flags : {3, 4, 5, 5 | 8, 6, 0}) {
+    for (int32_t flags : {6, 0, 2}) {
         PdfEngine e;
         e.newDocument();
         EXPECT_THROW(e.setEncryption(flags, {'u'}, {'o'}, std::string("u"), std::string("o")),
@@ -215,6 +215,16 @@ TEST(PdfEngine, EncryptionThatCannotBeSetUpFailsLoudly) {
             << flags;
         EXPECT_EQ(e.getEncryption(), nullptr) << flags;
     }
+    // A password that cannot be prepared: the handler stays, without keys, and refuses.
+    PdfEngine e;
+    e.newDocument();
+    EXPECT_THROW(e.setEncryption(5, {}, {}, std::string("u\a"), std::string("o")), const char*);
+    ASSERT_NE(e.getEncryption(), nullptr);
+    std::vector<unsigned char> out;
+    EXPECT_THROW(e.getEncryption()->beginObject(4, 0), const char*);
+    EXPECT_THROW(e.getEncryption()->encrypt({'x'}, out), const char*);
+    EXPECT_THROW(e.getEncryption()->buildEncryptDictionary(), const char*);
+    e.releaseObjects();
 }
 
 TEST(PdfEngine, EncryptionMethodsListOnlyWhatWorks) {
