@@ -15,7 +15,6 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-#include <regex>
 #include <string>
 
 namespace {
@@ -62,6 +61,25 @@ Bytes literalAfter(const std::string& written, const std::string& key) {
         out.push_back(static_cast<unsigned char>(c));
     }
     return out;
+}
+
+// The written text with the bytes of every literal string left out: "(...)" becomes "()".
+std::string shapeOf(const std::string& written) {
+    std::string out;
+    for (size_t p = 0; p < written.size(); ++p) {
+        out += written[p];
+        if (written[p] != '(')
+            continue;
+        while (++p < written.size() && written[p] != ')')
+            if (written[p] == '\\')
+                ++p;
+        out += ')';
+    }
+    return out;
+}
+
+bool isLowerHex(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 std::string encryptDict(PdfSecurityHandler& h) {
@@ -183,27 +201,22 @@ TEST(PdfSecurityHandler, EncryptedLength) {
 TEST(PdfSecurityHandler, EncryptDictionaries) {
     struct Row {
         int32_t flags;
-        std::regex shape;
+        const char* shape;
     };
-    const std::string lit = R"( \((?:[^\\)]|\\.)*\))";
     const Row rows[] = {
-        {3,
-         std::regex("<</Filter/Standard/O" + lit + "/U" + lit + "/P -3904/R 3/V 2/Length 128>>")},
-        {4, std::regex("<</Filter/Standard/O" + lit + "/U" + lit +
-                       "/P -3904/R 4/V 4/Length 128/CF<</StdCF<</Length 16/AuthEvent/DocOpen/"
-                       "CFM/AESV2>>>>/StrF/StdCF/StmF/StdCF>>")},
-        {3 | 8, std::regex("<</Filter/Standard/O" + lit + "/U" + lit +
-                           "/P -3904/R 4/EncryptMetadata false/V 4/Length 128/CF<</StdCF<</"
-                           "Length 16/AuthEvent/DocOpen/CFM/V2>>>>/StrF/StdCF/StmF/StdCF>>")},
-        {5 | 8, std::regex("<</Filter/Standard/O" + lit + "/OE" + lit + "/U" + lit + "/UE" + lit +
-                           "/P -3904/Perms" + lit +
-                           "/R 5/EncryptMetadata false/V 5/Length 256/CF<</StdCF<</Length 32/"
-                           "AuthEvent/DocOpen/CFM/AESV3>>>>/StrF/StdCF/StmF/StdCF>>")},
+        {3, "<</Filter/Standard/O ()/U ()/P -3904/R 3/V 2/Length 128>>"},
+        {4, "<</Filter/Standard/O ()/U ()/P -3904/R 4/V 4/Length 128/CF<</StdCF<</Length 16"
+            "/AuthEvent/DocOpen/CFM/AESV2>>>>/StrF/StdCF/StmF/StdCF>>"},
+        {3 | 8, "<</Filter/Standard/O ()/U ()/P -3904/R 4/EncryptMetadata false/V 4/Length 128"
+                "/CF<</StdCF<</Length 16/AuthEvent/DocOpen/CFM/V2>>>>/StrF/StdCF/StmF/StdCF>>"},
+        {5 | 8, "<</Filter/Standard/O ()/OE ()/U ()/UE ()/P -3904/Perms ()/R 5/EncryptMetadata "
+                "false/V 5/Length 256/CF<</StdCF<</Length 32/AuthEvent/DocOpen/CFM/AESV3>>>>/StrF"
+                "/StdCF/StmF/StdCF>>"},
     };
     for (const Row& r : rows) {
         auto h = keyedHandler(r.flags);
         const std::string d = encryptDict(*h);
-        EXPECT_TRUE(std::regex_match(d, r.shape)) << r.flags << ": " << d;
+        EXPECT_EQ(shapeOf(d), r.shape) << r.flags;
         const bool r5 = (r.flags & 7) == 5;
         EXPECT_EQ(literalAfter(d, "/O").size(), r5 ? 48u : 32u);
         EXPECT_EQ(literalAfter(d, "/U").size(), r5 ? 48u : 32u);
@@ -236,10 +249,11 @@ TEST(PdfSecurityHandler, EscapeLiteral) {
 TEST(PdfSecurityHandler, IdArrays) {
     const Bytes id = fromHex("00112233445566778899aabbccddeeff");
     const std::string a = text(*PdfSecurityHandler::idArray(id));
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(a, m, std::regex("\\[<([0-9a-f]{32})><([0-9a-f]{32})>\\]"))) << a;
-    EXPECT_EQ(m[1].str(), toHex(id));
-    EXPECT_NE(m[2].str(), m[1].str());
+    ASSERT_EQ(a.size(), 70u) << a;
+    EXPECT_EQ(a.substr(0, 2) + a.substr(34, 2) + a.substr(68), "[<><>]") << a;
+    EXPECT_EQ(a.substr(2, 32), toHex(id));
+    EXPECT_TRUE(isLowerHex(a.substr(36, 32))) << a;
+    EXPECT_NE(a.substr(36, 32), a.substr(2, 32));
 
     // Two handlers made in the same second still get different identifiers.
     auto h1 = keyedHandler(4), h2 = keyedHandler(4);
