@@ -14,12 +14,21 @@ TOOL = os.path.join(qelhost.BUILD_DIR, "tests", "qel_write_pdfa")
 ICC = "/usr/share/color/icc/"
 
 
-def write_pdfa(path, profile, components, author, subject, keywords, tz="UTC0"):
+def write_pdfa(path, profile, components, author, subject, keywords, tz="UTC0", images=()):
     env = qelhost.host_environment({"TZ": tz})
     env.pop("LD_PRELOAD", None)  # the tool is built with the sanitizers it needs
-    r = subprocess.run([TOOL, path, profile, str(components), author, subject, keywords],
-                       capture_output=True, text=True, env=env, timeout=120)
+    r = subprocess.run([TOOL, path, profile, str(components), author, subject, keywords,
+                        *images], capture_output=True, text=True, env=env, timeout=120)
     return r.returncode, r.stderr
+
+
+def render_scan(device, out):
+    """The first page of a Debian documentation PDF as a small scan (Ghostscript)."""
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=" + device,
+                    "-r72", "-g595x842", "-dPDFFitPage", "-dLastPage=1", "-sOutputFile=" + out,
+                    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"],
+                   check=True, capture_output=True, env=pdfa_validate._clean_env(), timeout=120)
+    return out
 
 
 class PdfAEngine(unittest.TestCase, pdfa_validate.PdfAAssertions):
@@ -48,6 +57,16 @@ class PdfAEngine(unittest.TestCase, pdfa_validate.PdfAAssertions):
                 self.assertEqual(fields.get("Author"), author)
                 self.assertEqual(fields.get("Subject"), subject)
                 self.assertEqual(fields.get("Keywords"), keywords)
+
+    def test_scanned_pages(self):
+        tiff = render_scan("tiffg4", self.path("scan.tif"))
+        jpeg = render_scan("jpeg", self.path("scan.jpg"))
+        out = self.path("scans.pdf")
+        code, err = write_pdfa(out, ICC + "sRGB.icc", 1, "Zoë", "Scan", "k", "Pacific/Chatham",
+                               images=(tiff, jpeg))
+        self.assertEqual(code, 0, err)
+        self.assertPdfA1b(out, ICC + "sRGB.icc")
+        self.assertEqual(pdfa_validate.info_fields(out).get("Pages"), "2")
 
     def test_checks_say_no(self):
         out = self.path("mismatch.pdf")

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pdf/document/PdfEngine.h"
+#include "pdf/image/PdfImage.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfDate.h"
 #include "pdf/objects/PdfNames.h"
@@ -43,6 +44,22 @@ inline void addImagePage(PdfEngine& e, int components) {
     e.appendPage(std::move(page));
 }
 
+// An A4 page showing the image file (a TIFF's first page as Group 4, a JPEG as it is), built
+// as the image page builders build one: content, image XObject /Img1, resources, page.
+inline void addFilePage(PdfEngine& e, const std::string& path) {
+    PdfImage image(utf8ToWide(path));
+    const std::string content = image.getPageContent(0, 0, 595, 842);
+    auto page = std::make_unique<PdfFrame>(PdfNames::Page);
+    page->set(PdfNames::Contents, e.addObject(std::make_unique<PdfStream>(content)));
+    page->set(PdfNames::MediaBox, std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, 595, 842}));
+    auto xobjects = std::make_unique<PdfFrame>();
+    xobjects->set(PdfIdentifier("Img1", true), e.addObject(std::move(image).createXObject()));
+    auto resources = std::make_unique<PdfFrame>();
+    resources->set(PdfNames::XObject, std::move(xobjects));
+    page->set(PdfNames::Resources, e.addObject(std::move(resources)));
+    e.appendPage(std::move(page));
+}
+
 inline std::unique_ptr<PdfStr> unicodeString(const std::string& utf8) {
     return std::make_unique<PdfStr>(utf8ToWide(utf8), PdfNames::encodingUnicode);
 }
@@ -67,6 +84,8 @@ struct Document {
     int components = 1; // of the page images
     int pages = 2;
     std::string author, subject, keywords;
+    // Image files to show, one a page, in place of the generated images.
+    std::vector<std::string> images = {};
 };
 
 // Empty when written; otherwise what failed.
@@ -78,9 +97,17 @@ inline std::string write(const std::string& path, const Document& d) {
         failure = "beginDocument failed";
     else if (e.setConformanceA(); e.setOutputIntent(utf8ToWide(d.profile)) != 0)
         failure = "setOutputIntent failed";
-    for (int i = 0; failure.empty() && i < d.pages; ++i) {
-        addImagePage(e, d.components);
-        if (!e.flushObjects())
+    const size_t pages = d.images.empty() ? static_cast<size_t>(d.pages) : d.images.size();
+    for (size_t i = 0; failure.empty() && i < pages; ++i) {
+        try {
+            if (d.images.empty())
+                addImagePage(e, d.components);
+            else
+                addFilePage(e, d.images[i]);
+        } catch (const char* text) {
+            failure = text;
+        }
+        if (failure.empty() && !e.flushObjects())
             failure = "flushObjects failed";
     }
     if (failure.empty()) {

@@ -5,6 +5,7 @@
 
 #include "PdfaDocument.h"
 #include "PdfaValidator.h"
+#include "ScanFixtures.h"
 #include "TempDir.h"
 #include "WriteText.h"
 #include "WriterFixtures.h"
@@ -136,5 +137,34 @@ TEST(PdfEnginePdfA, DocumentsPassPreflight) {
         const std::string xml = dir.write("meta.xml", meta.output);
         const ToolResult lint = runTool("xmllint --noout " + shellQuote(xml));
         EXPECT_EQ(lint.status, 0) << lint.output;
+    }
+}
+
+// Real scans as a conversion embeds them: a bilevel TIFF page re-encoded as Group 4 goes with
+// an RGB or a gray profile, a colour JPEG with an RGB one, a gray JPEG with any.
+TEST(PdfEnginePdfA, ScannedPagesPassPreflight) {
+    const std::string bilevel = fixtures::render("tiffg4", 100, 827, 1169, 2).string();
+    const std::string colour = fixtures::render("jpeg", 100, 827, 1169).string();
+    const std::string grayJpeg = fixtures::render("jpeggray", 100, 827, 1169).string();
+    struct Row {
+        const char* profile;
+        std::vector<std::string> images;
+        bool valid;
+    };
+    const Row rows[] = {
+        {srgb, {bilevel, bilevel}, true},          {gray, {bilevel}, true},
+        {srgb, {colour, bilevel, grayJpeg}, true}, {cmyk, {grayJpeg, bilevel}, true},
+        {gray, {bilevel, colour}, false}, // a colour JPEG needs an RGB profile
+    };
+    const TempDir dir;
+    int n = 0;
+    for (const Row& r : rows) {
+        const std::string path = (dir.path() / ("s" + std::to_string(n++) + ".pdf")).string();
+        pdfa::Document d{r.profile, 1, 0, "Jürgen", "Scan ü", "k", r.images};
+        ASSERT_EQ(pdfa::write(path, d), "");
+        const ToolResult v = validatePdfA1b(path);
+        EXPECT_EQ(isValidPdfA1b(v), r.valid) << n << " " << r.profile << "\n" << v.output;
+        if (r.valid)
+            expectToolsAccept(path, static_cast<int>(r.images.size()));
     }
 }
