@@ -11,6 +11,7 @@
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
+#include "PdfFramer.h"
 #include "RunTool.h"
 #include "TempDir.h"
 
@@ -43,38 +44,10 @@ std::map<std::string, std::string> pdfinfoFields(const std::string& output) {
     return fields;
 }
 
-struct Framer {
-    std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-
-    void add(const PdfElem& obj) {
-        offsets.push_back(file.size());
-        file += intToString(static_cast<int32_t>(offsets.size())) + " 0 obj\n";
-        obj.write(&file, nullptr);
-        file += "\nendobj\n";
-    }
-
-    void finish(PdfFrame& trailer) {
-        size_t xref = file.size();
-        file += "xref\n0 " + intToString(static_cast<int32_t>(offsets.size() + 1)) + "\n";
-        file += "0000000000 65535 f\r\n";
-        for (size_t off : offsets) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
-            file += line;
-        }
-        trailer.set(PdfNames::Size,
-                    std::make_unique<PdfNumber>(static_cast<int32_t>(offsets.size() + 1)));
-        file += "trailer\n";
-        trailer.write(&file, nullptr);
-        file += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    }
-};
-
 } // namespace
 
 TEST(HandFramedPdf, RealToolsAcceptIt) {
-    Framer f;
+    PdfFramer f;
 
     PdfFrame catalog(PdfIdentifier("Catalog", true));
     catalog.set(PdfNames::Pages, ref(2));
