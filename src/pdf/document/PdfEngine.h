@@ -157,8 +157,9 @@ private:
     PdfFrame* pagesRoot = nullptr;
     int32_t userValue = 0;
 
-    std::ofstream outputFile;
+    // Declared before the stream, so that it outlives a file still open at destruction.
     std::unique_ptr<char[]> outputBuffer;
+    std::ofstream outputFile;
     uint64_t bytesWritten = 0;
     std::vector<uint64_t> objectOffsets;
     std::string textBuffer;

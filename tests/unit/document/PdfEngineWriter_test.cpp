@@ -317,6 +317,25 @@ TEST(PdfEngineWriter, FailuresAreReported) {
     }
 }
 
+TEST(PdfEngineWriter, StoppedConversionKeepsWhatWasFlushed) {
+    // A conversion that stops early: the engine goes without an end. The file keeps the
+    // header and the frames of the flushed page, and nothing else.
+    TempDir dir;
+    std::string path = (dir.path() / "stopped.pdf").string();
+    std::string flushed;
+    {
+        PdfEngine e;
+        e.newDocument();
+        ASSERT_TRUE(e.beginDocument(wide(path)));
+        addGrayPage(e, 2, 0);
+        ASSERT_TRUE(e.flushObjects());
+        flushed = readFile(path);
+        addGrayPage(e, 2, 0); // never flushed
+    }
+    EXPECT_EQ(readFile(path), flushed);
+    EXPECT_EQ(flushed.substr(flushed.size() - 8), "\nendobj\n");
+}
+
 TEST(PdfEngineWriter, OffsetsBeyondTenDigitsFail) {
     std::string out;
     PdfEngine::appendXrefEntry(out, 0);
@@ -327,40 +346,50 @@ TEST(PdfEngineWriter, OffsetsBeyondTenDigitsFail) {
 }
 
 TEST(PdfEngineWriter, PdfAEndOfDocument) {
-    TempDir dir;
-    std::string path = (dir.path() / "pdfa.pdf").string();
-    PdfEngine e;
-    e.newDocument();
-    ASSERT_TRUE(e.beginDocument(wide(path)));
-    e.setConformanceA();
-    addGrayPage(e, 2, 0);
-    ASSERT_TRUE(e.flushObjects());
-    auto info = std::make_unique<PdfFrame>();
-    info->set(PdfNames::Author, std::make_unique<PdfStr>(u"J\u00f6rg", PdfNames::encodingUnicode));
-    e.getTrailer()->set(PdfNames::Info, e.addObject(std::move(info)));
-    ASSERT_TRUE(e.endDocument());
-    std::string catalog = writeText(*e.getCatalog());
-    e.releaseObjects();
+    for (bool withInfo : {true, false}) {
+        SCOPED_TRACE(withInfo ? "with information" : "without information");
+        TempDir dir;
+        std::string path = (dir.path() / "pdfa.pdf").string();
+        PdfEngine e;
+        e.newDocument();
+        ASSERT_TRUE(e.beginDocument(wide(path)));
+        e.setConformanceA();
+        addGrayPage(e, 2, 0);
+        ASSERT_TRUE(e.flushObjects());
+        if (withInfo) {
+            auto info = std::make_unique<PdfFrame>();
+            info->set(PdfNames::Author,
+                      std::make_unique<PdfStr>(u"J\u00f6rg", PdfNames::encodingUnicode));
+            e.getTrailer()->set(PdfNames::Info, e.addObject(std::move(info)));
+        }
+        ASSERT_TRUE(e.endDocument());
+        std::string catalog = writeText(*e.getCatalog());
+        e.releaseObjects();
 
-    // Metadata, mark information, language and structure root, in this order.
-    std::regex entries(R"(^<</Type/Catalog/Pages 1 0 R/Metadata (\d+) 0 R/MarkInfo (\d+) 0 R)"
-                       R"(/Lang\(en-GB-oed\)/StructTreeRoot (\d+) 0 R>>$)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(catalog, m, entries)) << catalog;
-    std::string f = readFile(path);
-    EXPECT_NE(f.find("\n" + m[2].str() + " 0 obj\n<</Marked true>>\nendobj\n"), std::string::npos);
-    EXPECT_NE(f.find("\n" + m[3].str() + " 0 obj\n<</Type/StructTreeRoot>>\nendobj\n"),
-              std::string::npos);
-    expectLayout(f);
-    expectToolsAccept(path, 1);
+        // Metadata, mark information, language and structure root, in this order.
+        std::regex entries(R"(^<</Type/Catalog/Pages 1 0 R/Metadata (\d+) 0 R/MarkInfo (\d+) 0 R)"
+                           R"(/Lang\(en-GB-oed\)/StructTreeRoot (\d+) 0 R>>$)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(catalog, m, entries)) << catalog;
+        std::string f = readFile(path);
+        EXPECT_NE(f.find("\n" + m[2].str() + " 0 obj\n<</Marked true>>\nendobj\n"),
+                  std::string::npos);
+        EXPECT_NE(f.find("\n" + m[3].str() + " 0 obj\n<</Type/StructTreeRoot>>\nendobj\n"),
+                  std::string::npos);
+        expectLayout(f);
+        expectToolsAccept(path, 1);
 
-    ToolResult meta =
-        runTool("qpdf --show-object=" + m[1].str() + " --filtered-stream-data " + shellQuote(path));
-    EXPECT_EQ(meta.output.rfind("<?xpacket begin=", 0), 0u) << meta.output.substr(0, 80);
-    EXPECT_NE(meta.output.find("J\xC3\xB6rg"), std::string::npos); // UTF-8, from the Info
-    ToolResult dict = runTool("qpdf --show-object=" + m[1].str() + " " + shellQuote(path));
-    EXPECT_NE(dict.output.find("/Subtype /XML"), std::string::npos) << dict.output;
-    EXPECT_NE(dict.output.find("/Type /Metadata"), std::string::npos) << dict.output;
+        ToolResult meta = runTool("qpdf --show-object=" + m[1].str() + " --filtered-stream-data " +
+                                  shellQuote(path));
+        EXPECT_EQ(meta.output.rfind("<?xpacket begin=", 0), 0u) << meta.output.substr(0, 80);
+        // UTF-8, from the information dictionary.
+        EXPECT_EQ(meta.output.find("J\xC3\xB6rg") != std::string::npos, withInfo);
+        EXPECT_EQ(meta.output.find('\0'), std::string::npos);
+        ToolResult dict = runTool("qpdf --show-object=" + m[1].str() + " " + shellQuote(path));
+        EXPECT_NE(dict.output.find("/Subtype /XML"), std::string::npos) << dict.output;
+        EXPECT_NE(dict.output.find("/Type /Metadata"), std::string::npos) << dict.output;
+        EXPECT_EQ(dict.output.find("/Filter"), std::string::npos) << dict.output;
+    }
 }
 
 TEST(PdfEngineWriter, WholeDocumentInOnePass) {
