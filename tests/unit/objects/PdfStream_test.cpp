@@ -247,8 +247,8 @@ TEST(PdfEngineStream, DataFromItsDocument) {
     for (const Row& r : rows) {
         PdfEngineStream fromFile(&source, r.offset);
         fromFile.setLength(r.length);
-        EXPECT_EQ(writeText(fromFile), "<</Length " + std::to_string(r.data.size()) +
-                                           ">>stream\n" + r.data + "\nendstream")
+        EXPECT_EQ(writeText(fromFile), "<</Length " + std::to_string(r.data.size()) + ">>stream\n" +
+                                           r.data + "\nendstream")
             << r.offset;
     }
 }
