@@ -102,6 +102,22 @@ public:
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
 
+    // ---- Page builders (src/pdf/image/PdfEngine_pages.cpp) ----
+
+    // One image file centred on a new A4 page, or on a page of width by height points,
+    // scaled down to fit within the margins mx and my; the page is written at once.
+    // 1 when the output is good afterwards, 0 when not. The image's failures propagate as
+    // their message texts, before anything is added to the document.
+    int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
+    int32_t addImagePage2(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
+                          int32_t height);
+    // One line of text on a new A4 page, left in the table for the next write; 0. The
+    // first names font F1 without declaring it; the second declares fontName as the font
+    // passed in, which the page's font dictionary takes over.
+    int32_t addTextPage(std::string text);
+    int32_t addTextPage2(std::string text, std::unique_ptr<PdfElem> font,
+                         const std::string& fontName, int32_t x, int32_t y, int32_t size);
+
     // ---- Writer ----
 
     // Opens the output file and writes the header. Each returns false when the output is

@@ -11,6 +11,7 @@
 #include "pdf/objects/PdfRef.h"
 #include "pdf/objects/PdfStream.h"
 #include "platform/TiffHandle.h"
+#include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,20 @@
 #include <vector>
 
 namespace imagekit {
+
+inline std::u16string wide(const std::string& utf8) {
+    return utf8ToWide(utf8);
+}
+
+// The message text of what the call throws, or "" when it throws nothing.
+template <class F> std::string thrownText(F f) {
+    try {
+        f();
+    } catch (const char* text) {
+        return text;
+    }
+    return "";
+}
 
 // One page of a TIFF to write. Pixels are rows of packed samples, as libtiff takes them.
 struct TiffPage {

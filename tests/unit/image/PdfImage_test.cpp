@@ -18,22 +18,8 @@ using namespace imagekit;
 
 namespace {
 
-std::u16string wide(const std::string& utf8) {
-    return utf8ToWide(utf8);
-}
-
 std::u16string wide(const std::filesystem::path& p) {
     return utf8ToWide(p.string());
-}
-
-// The message text of what the call throws, or "" when it throws nothing.
-template <class F> std::string thrownText(F f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
 }
 
 std::string dictionaryOf(const PdfStream& s) {

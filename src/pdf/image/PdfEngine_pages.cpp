@@ -1,0 +1,114 @@
+// The page builders of PdfEngine: one image file, or one line of text, on a new page. An image
+// page is written to the file at once, so a document of any length holds at most one page's
+// objects (and one image's data) in memory.
+#include "pdf/document/PdfEngine.h"
+
+#include "pdf/document/PageResources.h"
+#include "pdf/image/PdfImage.h"
+#include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfStr.h"
+#include "pdf/objects/PdfStream.h"
+#include "util/NumberText.h"
+
+namespace {
+
+constexpr int32_t a4Width = 595;
+constexpr int32_t a4Height = 842;
+
+std::unique_ptr<PdfArr> procSets(bool images) {
+    auto sets = std::make_unique<PdfArr>(std::make_unique<PdfIdentifier>(PdfNames::PDF));
+    if (images)
+        for (const char* name : {"Text", "ImageB", "ImageC", "ImageI"})
+            sets->add(std::make_unique<PdfIdentifier>(name, true));
+    return sets;
+}
+
+std::unique_ptr<PdfArr> mediaBox(int32_t width, int32_t height) {
+    return std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, width, height});
+}
+
+// A content stream of the text as it is: no filter, /Length its size.
+std::unique_ptr<PdfStream> contentStream(std::string text) {
+    return std::make_unique<PdfStream>(std::move(text));
+}
+
+} // namespace
+
+int32_t PdfEngine::addImagePage(const std::u16string& path, int32_t mx, int32_t my) {
+    return addImagePage2(path, mx, my, a4Width, a4Height);
+}
+
+int32_t PdfEngine::addImagePage2(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
+                                 int32_t height) {
+    // Fails before anything is added to the document.
+    PdfImage image(path);
+
+    std::unique_ptr<PdfEngineRef> contents =
+        addObject(contentStream(image.getPageContent(mx, my, width, height)));
+    auto page = std::make_unique<PdfFrame>(PdfNames::Page);
+    page->set(PdfNames::Contents, std::move(contents));
+    page->set(PdfNames::MediaBox, mediaBox(width, height));
+
+    auto resources = std::make_unique<PdfFrame>();
+    resources->set(PdfNames::ProcSet, procSets(true));
+    // The image's data moves into the XObject: it is not copied.
+    std::unique_ptr<PdfEngineRef> xobject = addObject(std::move(image).createXObject());
+    auto xobjects = std::make_unique<PdfFrame>();
+    xobjects->set(PdfIdentifier("Img1", true), std::move(xobject));
+    resources->set(PdfNames::XObject, std::move(xobjects));
+
+    setCurrentPageResources(std::make_shared<PageResources>());
+    page->set(PdfNames::Resources, addObject(std::move(resources)));
+    appendPage(std::move(page));
+    return flushObjects() ? 1 : 0;
+}
+
+int32_t PdfEngine::addTextPage(std::string text) {
+    std::string data = "BT\n";
+    if (!text.empty()) {
+        data += "200 600 Td\n/F1 12 Tf\n";
+        data += PdfStr::escapeLiteral(text);
+        data += " Tj\n";
+    }
+    data += "ET";
+
+    std::unique_ptr<PdfEngineRef> contents = addObject(contentStream(std::move(data)));
+    auto page = std::make_unique<PdfFrame>(PdfNames::Page);
+    page->set(PdfNames::Contents, std::move(contents));
+    page->set(PdfNames::MediaBox, mediaBox(a4Width, a4Height));
+    auto resources = std::make_unique<PdfFrame>();
+    resources->set(PdfNames::ProcSet, procSets(false));
+
+    setCurrentPageResources(std::make_shared<PageResources>());
+    page->set(PdfNames::Resources, addObject(std::move(resources)));
+    appendPage(std::move(page));
+    return 0;
+}
+
+int32_t PdfEngine::addTextPage2(std::string text, std::unique_ptr<PdfElem> font,
+                                const std::string& fontName, int32_t x, int32_t y, int32_t size) {
+    // The content names the font as the font dictionary writes its key.
+    const PdfIdentifier fontKey(fontName, true);
+    std::string data = "BT\n" + intToString(x) + " " + intToString(y) + " Td\n" +
+                       fontKey.getText() + " " + intToString(size) + " Tf\n" +
+                       PdfStr::escapeLiteral(text) + " Tj\nET";
+    std::unique_ptr<PdfStream> content = contentStream(std::move(data));
+    content->zip();
+
+    std::unique_ptr<PdfEngineRef> contents = addObject(std::move(content));
+    auto page = std::make_unique<PdfFrame>(PdfNames::Page);
+    page->set(PdfNames::Contents, std::move(contents));
+    page->set(PdfNames::MediaBox, mediaBox(a4Width, a4Height));
+    auto resources = std::make_unique<PdfFrame>();
+    resources->set(PdfNames::ProcSet, procSets(false));
+    auto fonts = std::make_unique<PdfFrame>();
+    fonts->set(fontKey, std::move(font));
+    resources->set(PdfNames::Font, std::move(fonts));
+
+    setCurrentPageResources(std::make_shared<PageResources>());
+    page->set(PdfNames::Resources, addObject(std::move(resources)));
+    appendPage(std::move(page));
+    return 0;
+}
