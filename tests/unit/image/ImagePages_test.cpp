@@ -291,3 +291,41 @@ TEST(ImagePages, PeakMemoryIsOnePage) {
     EXPECT_LT(afterMany - afterFew, 4096) << afterFew << " kB, then " << afterMany << " kB";
     EXPECT_EQ(pageSizes(d.path, 1).size(), 1u);
 }
+
+// In an encrypted document the image data is encrypted like every stream: readers that know
+// the password get the very same pixels and bytes back.
+TEST(ImagePages, EncryptedDocumentsKeepTheImages) {
+    const std::string tiff = fixtures::render("tiffg4", 200, 1654, 2339).string();
+    const std::string jpeg = fixtures::render("jpeggray", 200, 1654, 2339).string();
+    for (int32_t revision : {3, 4, 5}) {
+        SCOPED_TRACE(revision);
+        Document d;
+        d.engine.setPermissions(true, true, true, true, true, true, true, true, true, true);
+        d.engine.setEncryption(revision, {'u', 's', 'e', 'r'}, {'o', 'w', 'n'}, std::string("user"),
+                               std::string("own"));
+        ASSERT_EQ(d.engine.addImagePage(wide(tiff), 0, 0), 1);
+        ASSERT_EQ(d.engine.addImagePage(wide(jpeg), 0, 0), 1);
+        const std::string file = d.finish();
+        EXPECT_EQ(streamData(file, 5).find(fixtures::readFile(jpeg).substr(0, 64)),
+                  std::string::npos); // not in the clear
+        const ToolResult check = runTool("qpdf --check --password=user " + shellQuote(d.path));
+        EXPECT_EQ(check.status, 0) << check.output;
+
+        const auto list = [&] {
+            const ToolResult r = runTool("pdfimages -upw user -list " + shellQuote(d.path));
+            EXPECT_EQ(r.status, 0) << r.output;
+            return r.output;
+        }();
+        EXPECT_NE(list.find("ccitt"), std::string::npos) << list;
+        EXPECT_NE(list.find("jpeg"), std::string::npos) << list;
+
+        const std::string prefix = (d.dir.path() / "x").string();
+        const ToolResult r =
+            runTool("pdfimages -upw user -j " + shellQuote(d.path) + " " + shellQuote(prefix));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(differingRows(bitmapOf(readPnm(prefix + "-000.pbm")),
+                                firstPage(fixtures::readFile(tiff))),
+                  0u);
+        EXPECT_TRUE(fixtures::readFile(prefix + "-001.jpg") == fixtures::readFile(jpeg));
+    }
+}
