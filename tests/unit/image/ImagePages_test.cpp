@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <sstream>
 
 using namespace imagekit;
 
@@ -54,9 +54,15 @@ std::vector<std::string> pageSizes(const std::string& path, int pages) {
     const ToolResult r =
         runTool("pdfinfo -f 1 -l " + std::to_string(pages) + " " + shellQuote(path));
     std::vector<std::string> sizes;
-    static const std::regex line(R"(Page +\d+ size: +([0-9.]+ x [0-9.]+) pts)");
-    for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it)
-        sizes.push_back((*it)[1]);
+    // Lines like "Page    1 size: 595 x 842 pts (A4)".
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(" size:"), end = line.find(" pts");
+        if (line.rfind("Page ", 0) != 0 || at == std::string::npos || end == std::string::npos)
+            continue;
+        const size_t from = line.find_first_not_of(' ', at + 6);
+        sizes.push_back(line.substr(from, end - from));
+    }
     return sizes;
 }
 
