@@ -3,14 +3,15 @@
 // a handler on a system without randomness.
 #include "security/PdfSecurityHandler.h"
 
+#include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfLiteral.h"
 #include "security/AesCipher.h"
 #include "security/PdfObjCipher.h"
-#include "security/RandomGenerator.h"
 
 #include "CryptTestSupport.h"
 #include "NoSystemRandom.h"
+#include "ScriptedRandom.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -94,23 +95,6 @@ std::unique_ptr<PdfSecurityHandler> keyedHandler(int32_t flags, const std::strin
     h->setPasswords(bytesOf(user), bytesOf(owner), P);
     return h;
 }
-
-// Gives the bytes it was made with, in order, and fails when they run out.
-class ScriptedRandom : public RandomGenerator {
-public:
-    explicit ScriptedRandom(Bytes b) : bytes(std::move(b)) {}
-    void getBytes(size_t n, Bytes& out) override {
-        if (n > bytes.size() - used)
-            throw "ScriptedRandom ::: out of bytes";
-        out.assign(bytes.begin() + used, bytes.begin() + used + n);
-        used += n;
-    }
-    size_t remaining() const { return bytes.size() - used; }
-
-private:
-    Bytes bytes;
-    size_t used = 0;
-};
 
 Bytes sha256(const Bytes& a, const Bytes& b, const Bytes& c = {}) {
     Bytes in = a;
@@ -453,6 +437,20 @@ TEST(PdfSecurityHandler, NoSystemRandomness) {
             RandomGenerator r;
             return 11;
         } catch (const char*) {
+        }
+        // The document refuses to be encrypted, rather than being written in the clear.
+        for (int32_t rev : {3, 4, 5}) {
+            PdfEngine e;
+            e.newDocument();
+            try {
+                e.setEncryption(rev, {'u'}, {'o'}, std::string("u"), std::string("o"));
+                return 20 + rev;
+            } catch (const char*) {
+            }
+            const bool attached = e.getEncryption() != nullptr;
+            e.releaseObjects();
+            if (attached)
+                return 30 + rev;
         }
         return 0;
     });
