@@ -31,6 +31,10 @@ void AesCipher::encrypt(const std::vector<unsigned char>& in, size_t offset, siz
                         std::vector<unsigned char>& out) {
     if (offset > in.size() || length > in.size() - offset)
         throw "AesCipher::encrypt ::: range outside the input";
+    encrypt(in.data() + offset, length, out);
+}
+
+void AesCipher::encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out) {
     if (cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
         throw "AesCipher::encrypt ::: no random bytes";
     const size_t size = (length / 16 + 1) * 16;
@@ -44,8 +48,8 @@ void AesCipher::encrypt(const std::vector<unsigned char>& in, size_t offset, siz
         rc = cryptEncrypt(kAes128Cbc, key.data(), vector.data(), padding, sizeof padding,
                           work.data() + 16, &written);
     } else {
-        rc = cryptEncrypt(kAes128CbcPad, key.data(), vector.data(), in.data() + offset, length,
-                          work.data() + 16, &written);
+        rc = cryptEncrypt(kAes128CbcPad, key.data(), vector.data(), data, length, work.data() + 16,
+                          &written);
     }
     if (rc != cryptOk || written != size)
         throw "AesCipher::encrypt ::: encryption failed";

@@ -20,6 +20,8 @@ public:
     // bytes. Empty input gives the vector and one padding block.
     void encrypt(const std::vector<unsigned char>& in, size_t offset, size_t length,
                  std::vector<unsigned char>& out);
+    // The same for length bytes at data, which the writer's streams hand over uncopied.
+    void encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
 
 private:
     RandomContext random;

@@ -31,6 +31,11 @@ void AesModeCipher::encrypt(const std::vector<unsigned char>& in, size_t offset,
                             std::vector<unsigned char>& out) {
     if (offset > in.size() || length > in.size() - offset)
         throw "AesModeCipher::encrypt ::: range outside the input";
+    encrypt(in.data() + offset, length, out);
+}
+
+void AesModeCipher::encrypt(const unsigned char* data, size_t length,
+                            std::vector<unsigned char>& out) {
     if (!vector.empty() && cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
         throw "AesModeCipher::encrypt ::: no random bytes";
     uint32_t m;
@@ -56,8 +61,8 @@ void AesModeCipher::encrypt(const std::vector<unsigned char>& in, size_t offset,
             rc = cryptEncrypt(cryptAlgorithmId(cipherAes, modeCbc, 32), key.data(), iv, block,
                               sizeof block, work.data() + vector.size(), &written);
         } else {
-            rc = cryptEncrypt(cryptAlgorithmId(cipherAes, m, 32), key.data(), iv,
-                              in.data() + offset, length, work.data() + vector.size(), &written);
+            rc = cryptEncrypt(cryptAlgorithmId(cipherAes, m, 32), key.data(), iv, data, length,
+                              work.data() + vector.size(), &written);
         }
         if (rc != cryptOk || written != size)
             throw "AesModeCipher::encrypt ::: encryption failed";

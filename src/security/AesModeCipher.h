@@ -28,6 +28,8 @@ public:
     // only a length that is not); CBC with padding always adds one to sixteen bytes.
     void encrypt(const std::vector<unsigned char>& in, size_t offset, size_t length,
                  std::vector<unsigned char>& out);
+    // The same for length bytes at data.
+    void encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
 
 private:
     int32_t mode;

@@ -45,26 +45,25 @@ PdfObjCipher::~PdfObjCipher() = default;
 
 void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in,
                            size_t offset, size_t length) {
+    if (offset > in.size() || length > in.size() - offset)
+        throw "PdfObjCipher::encrypt ::: range outside the input";
+    encrypt(out, in.data() + offset, length);
+}
+
+void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const unsigned char* data,
+                           size_t length) {
     out.clear();
     if (aes) {
-        aes->encrypt(in, offset, length, out);
+        aes->encrypt(data, length, out);
         return;
     }
     if (aesMode) {
-        aesMode->encrypt(in, offset, length, out);
+        aesMode->encrypt(data, length, out);
         return;
     }
-    if (offset > in.size() || length > in.size() - offset)
-        throw "PdfObjCipher::encrypt ::: range outside the input";
-    out.reserve(length);
-    std::vector<unsigned char> buffer(std::min(length, rc4BufferSize));
-    while (length > 0) {
-        const size_t n = std::min(length, buffer.size());
-        rc4->crypt(in, offset, n, buffer, 0);
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        offset += n;
-        length -= n;
-    }
+    // RC4 works in place on the output: no memory beyond it.
+    out.assign(data, data + length);
+    rc4->crypt(out, 0, length);
 }
 
 void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in) {

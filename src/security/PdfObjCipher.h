@@ -27,14 +27,13 @@ public:
     void encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in,
                  size_t offset, size_t length);
     void encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in);
+    // The same for length bytes at data.
+    void encrypt(std::vector<unsigned char>& out, const unsigned char* data, size_t length);
     // Marks the piece finished. Nothing is pending: AES output is complete after encrypt
     // and RC4 has no final block.
     void finish();
 
 private:
-    // RC4 pieces go through a buffer of at most this size.
-    static constexpr size_t rc4BufferSize = 4192;
-
     std::unique_ptr<Arc4Interface> rc4;
     std::unique_ptr<AesCipher> aes;
     std::unique_ptr<AesModeCipher> aesMode;

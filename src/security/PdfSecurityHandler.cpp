@@ -359,6 +359,10 @@ void PdfSecurityHandler::beginObject(int32_t number, int32_t generation) {
 }
 
 void PdfSecurityHandler::encrypt(const Bytes& in, Bytes& out) {
+    encrypt(in.data(), in.size(), out);
+}
+
+void PdfSecurityHandler::encrypt(const unsigned char* data, size_t length, Bytes& out) {
     requireKeys("PdfSecurityHandler::encrypt ::: the handler has no keys");
     if (!objectCipher)
         throw "PdfSecurityHandler::encrypt ::: no object begun";
@@ -367,7 +371,7 @@ void PdfSecurityHandler::encrypt(const Bytes& in, Bytes& out) {
         objectCipher.reset();
         objectCipher = std::make_unique<PdfObjCipher>(objectKey, 0, objectKeyLength, 3);
     }
-    objectCipher->encrypt(out, in);
+    objectCipher->encrypt(out, data, length);
     objectCipher->finish();
 }
 

@@ -53,6 +53,8 @@ public:
     // out = the encrypted form of the plain bytes of one string or stream, under the key
     // of the object being written.
     void encrypt(const Bytes& in, Bytes& out);
+    // The same for length bytes at data, which the stream writer hands over uncopied.
+    void encrypt(const unsigned char* data, size_t length, Bytes& out);
     // The length of the encrypted form of n plain bytes.
     int32_t encryptedLength(int32_t n) const;
     // The /Encrypt dictionary and the /ID array of the trailer; owned by the caller.

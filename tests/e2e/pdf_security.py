@@ -277,12 +277,13 @@ class EncryptionAssertions:
                 self.assertEqual(raster, rows)
 
     def assertEncrypted(self, path, user, owner, revision, permissions, jpegs=(), bilevel=(),
-                        method=None):
-        """Every check of an encrypted document of len(jpegs) + len(bilevel) pages. An empty
+                        method=None, blank_pages=0):
+        """Every check of an encrypted document of len(jpegs) + len(bilevel) image pages and
+        blank_pages pages without images, in that order. An empty
         owner password stands for the random one that nobody knows: the empty text then opens
         the document as its user only. method is the revision whose cipher the strings and
         streams use, when it is not the revision's own (revision 4 with RC4: 3)."""
-        pages = len(jpegs) + len(bilevel)
+        pages = len(jpegs) + len(bilevel) + blank_pages
         renders = []
         for password, as_owner in [(user, False)] + ([(owner, True)] if owner else []):
             renders.append(self.assertToolsAccept(path, password, as_owner, revision, pages,

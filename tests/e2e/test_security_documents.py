@@ -66,7 +66,7 @@ class SecurityDocuments(unittest.TestCase, pdf_security.EncryptionAssertions):
             (4 | 8, 4, "user", "owner", 0),
             (5 | 8, 5, "user", "owner", 0),
         ]
-        images = self.jpegs + [self.tiff]
+        images = self.jpegs + [self.tiff, "--blank"]
         for i, (flags, revision, user, owner, permissions) in enumerate(cases):
             with self.subTest(flags=flags, user=user, owner=owner):
                 out = self.path("doc%d.pdf" % i)
@@ -75,7 +75,7 @@ class SecurityDocuments(unittest.TestCase, pdf_security.EncryptionAssertions):
                 method = revision if flags != 3 | 8 else 3
                 self.assertEncrypted(out, user, owner, revision, engine_permissions(permissions),
                                      jpegs=self.jpegs, bilevel=[self.tiff_pixels],
-                                     method=method)
+                                     method=method, blank_pages=1)
                 with open(out, "rb") as f:
                     data = f.read()
                 enc, first_id = pdf_security.encrypt_dictionary(data)
@@ -86,7 +86,7 @@ class SecurityDocuments(unittest.TestCase, pdf_security.EncryptionAssertions):
                 self.assertNotEqual(ids[0], ids[1])
                 # Nothing of the document stands in the file in the clear.
                 self.assertNotIn(b"parenthesised", data)
-                self.assertNotIn(b"/Img1 Do", data)
+                self.assertNotIn(b"Do Q", data)
                 with open(self.jpegs[0], "rb") as f:
                     self.assertNotIn(f.read()[:64], data)
                 self.assertEqual(data[:9], b"%PDF-1.7\n")

@@ -10,14 +10,12 @@
 //       handler draws them.
 //   qel_security_probe doc FLAGS USER OWNER P OUT.pdf [--pdfa PROFILE.icc] IMAGE ...
 //       an encrypted document written by the engine as a conversion writes it: one A4 page
-//       per TIFF or JPEG image, each flushed when done, an empty second content stream on
-//       the last page, the document information, the end. USER and OWNER are the password
-//       texts; P holds the permission bits (print 0x4, modify 0x8, copy 0x10, annotate 0x20,
-//       fill in 0x100, extract 0x200, assemble 0x400, print in high quality 0x800). With
+//       per TIFF or JPEG image through the page builders (an IMAGE of --blank gives a blank
+//       page with an empty content stream), the document information, the end. USER and OWNER are
+//       the password texts; P holds the permission bits (print 0x4, modify 0x8, copy 0x10, annotate
+//       0x20, fill in 0x100, extract 0x200, assemble 0x400, print in high quality 0x800). With
 //       --pdfa the document also gets the PDF/A output intent and metadata.
-#include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
-#include "pdf/image/PdfImage.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfNames.h"
@@ -68,23 +66,13 @@ int usage() {
     return 2;
 }
 
-// One image centred on an A4 page, as the image page builders place it; extra content
-// streams follow the image's own.
-void addImagePage(PdfEngine& e, const std::string& path, bool emptyContent) {
-    PdfImage image(utf8ToWide(path));
-    auto contents = std::make_unique<PdfArr>();
-    contents->add(e.addObject(std::make_unique<PdfStream>(image.getPageContent(0, 0, 595, 842))));
-    if (emptyContent)
-        contents->add(e.addObject(std::make_unique<PdfStream>(std::string())));
+// A blank A4 page whose content stream is empty: the empty stream of an AES document is
+// its vector and one padding block.
+void addBlankPage(PdfEngine& e) {
     auto page = std::make_unique<PdfFrame>(PdfNames::Page);
-    page->set(PdfNames::Contents, std::move(contents));
+    page->set(PdfNames::Contents, e.addObject(std::make_unique<PdfStream>(std::string())));
     page->set(PdfNames::MediaBox, std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, 595, 842}));
-    auto xobjects = std::make_unique<PdfFrame>();
-    xobjects->set(PdfIdentifier("Img1", true), e.addObject(std::move(image).createXObject()));
-    auto resources = std::make_unique<PdfFrame>();
-    resources->set(PdfNames::XObject, std::move(xobjects));
-    e.setCurrentPageResources(std::make_shared<PageResources>());
-    page->set(PdfNames::Resources, e.addObject(std::move(resources)));
+    page->set(PdfNames::Resources, std::make_unique<PdfFrame>());
     e.appendPage(std::move(page));
 }
 
@@ -120,9 +108,18 @@ int writeDocument(int argc, char** argv) {
         }
     }
     for (int i = first; failure.empty() && i < argc; ++i) {
-        addImagePage(e, argv[i], i + 1 == argc);
-        if (!e.flushObjects())
-            failure = "flushObjects failed";
+        if (std::strcmp(argv[i], "--blank") == 0) {
+            addBlankPage(e);
+            if (!e.flushObjects())
+                failure = "flushObjects failed";
+            continue;
+        }
+        try {
+            if (e.addImagePage(utf8ToWide(argv[i]), 0, 0) != 1)
+                failure = "addImagePage failed";
+        } catch (const char* message) {
+            failure = message;
+        }
     }
     if (failure.empty()) {
         pdfa::addInfo(e, "A (parenthesised) author\\", "", "scan, \u00e9t\u00e9");

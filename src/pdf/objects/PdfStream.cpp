@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <limits>
+#include <string_view>
 #include <vector>
 #include <zlib.h>
 
@@ -80,26 +81,26 @@ void PdfStream::write(std::string* out, PdfEngine* e) const {
 void PdfStream::writeFramed(std::string* out, PdfEngine* e, const std::string& data,
                             bool encrypt) const {
     PdfSecurityHandler* handler = (e != nullptr && encrypt) ? e->getEncryption() : nullptr;
-    std::string encrypted;
-    const std::string* bytes = &data;
+    // The data goes to the handler and into the output without further copies: image
+    // streams are large.
+    std::vector<unsigned char> encrypted;
+    std::string_view bytes = data;
     if (handler != nullptr) {
-        std::vector<unsigned char> in(data.begin(), data.end()), res;
-        handler->encrypt(in, res);
-        std::vector<unsigned char>().swap(in);
-        encrypted.assign(res.begin(), res.end());
-        bytes = &encrypted;
+        handler->encrypt(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                         encrypted);
+        bytes = std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size());
     }
     // /Length tells the bytes that follow, whatever was predicted when it was set. A
     // length object of its own holds the plain length, so it serves the clear form only.
     const PdfElem* length = get(PdfNames::Length);
     if (length == nullptr || length->isNumber() || handler != nullptr)
-        writeReplacing(out, e, PdfNames::Length, *lengthNumber(bytes->size()));
+        writeReplacing(out, e, PdfNames::Length, *lengthNumber(bytes.size()));
     else
         PdfFrame::write(out, e);
-    out->reserve(out->size() + PdfNames::streamLine.size() + bytes->size() +
+    out->reserve(out->size() + PdfNames::streamLine.size() + bytes.size() +
                  PdfNames::endstreamLine.size());
     out->append(PdfNames::streamLine);
-    out->append(*bytes);
+    out->append(bytes);
     out->append(PdfNames::endstreamLine);
 }
 

@@ -1,0 +1,112 @@
+// Encryption overhead on a large JPEG batch: the same pages written by the engine through the
+// image page builders without encryption, with RC4 128-bit, AES-128 and AES-256, each in a
+// process of its own, with the time per page, the throughput and the peak memory.
+//
+//   security_bench [PAGES [JPEG]]
+// Without a JPEG, an A4 page at 300 dpi is rendered with Ghostscript into a temporary file.
+#include "pdf/document/PdfEngine.h"
+#include "util/StringUtil.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Method {
+    const char* name;
+    int32_t flags; // 0: no encryption
+};
+
+// 0 when the document was written.
+int writeBatch(const std::string& out, const std::string& jpeg, int pages, int32_t flags) {
+    PdfEngine e;
+    e.newDocument();
+    if (!e.beginDocument(utf8ToWide(out)))
+        return 1;
+    int rc = 0;
+    try {
+        if (flags != 0) {
+            e.setPermissions(true, true, false, false, false, false, false, false, false, false);
+            e.setEncryption(flags, {'u', 's', 'e', 'r'}, {'o', 'w', 'n', 'e', 'r'},
+                            std::string("user"), std::string("owner"));
+        }
+        const std::u16string path = utf8ToWide(jpeg);
+        for (int i = 0; i < pages && rc == 0; ++i)
+            if (e.addImagePage(path, 0, 0) != 1)
+                rc = 2;
+        if (rc == 0 && !e.endDocument())
+            rc = 3;
+    } catch (const char* message) {
+        std::fprintf(stderr, "%s\n", message);
+        rc = 4;
+    }
+    e.releaseObjects();
+    return rc;
+}
+
+std::string renderJpeg(const std::filesystem::path& dir) {
+    const std::string out = (dir / "page.jpg").string();
+    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=jpeg -dJPEGQ=95 -r300 "
+                            "-g2480x3508 -dPDFFitPage -dFirstPage=1 -dLastPage=1 -sOutputFile='" +
+                            out + "' /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    return std::system(cmd.c_str()) == 0 ? out : std::string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 100;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qel_security_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string jpeg = argc > 2 ? std::string(argv[2]) : renderJpeg(dir);
+    std::error_code ec;
+    const auto jpegSize = jpeg.empty() ? 0 : std::filesystem::file_size(jpeg, ec);
+    if (pages <= 0 || jpeg.empty() || ec || jpegSize == 0) {
+        std::fputs("usage: security_bench [PAGES [JPEG]] (Ghostscript renders a page without "
+                   "a JPEG)\n",
+                   stderr);
+        std::filesystem::remove_all(dir, ec);
+        return 2;
+    }
+    std::printf("%d pages of a %.2f MB JPEG\n", pages, jpegSize / 1e6);
+    std::printf("%-10s %10s %10s %10s %12s\n", "method", "seconds", "ms/page", "MB/s",
+                "peak RSS MB");
+
+    const Method methods[] = {{"none", 0}, {"RC4-128", 3}, {"AES-128", 4}, {"AES-256", 5}};
+    double plain = 0;
+    for (const Method& m : methods) {
+        const std::string out = (dir / (std::string(m.name) + ".pdf")).string();
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(writeBatch(out, jpeg, pages, m.flags));
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            std::printf("%-10s failed\n", m.name);
+            continue;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (m.flags == 0)
+            plain = seconds;
+        std::printf("%-10s %10.3f %10.2f %10.1f %12.1f", m.name, seconds, seconds * 1000 / pages,
+                    pages * (jpegSize / 1e6) / seconds, usage.ru_maxrss / 1024.0);
+        if (m.flags != 0 && plain > 0)
+            std::printf("   overhead %+.0f%%", (seconds / plain - 1) * 100);
+        std::printf("\n");
+        std::filesystem::remove(out, ec);
+    }
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
