@@ -9,10 +9,8 @@
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
 #include "platform/SecureWipe.h"
-#include "platform/SystemRandom.h"
 #include "security/AesCipher.h"
 #include "security/AesModeCipher.h"
-#include "security/CryptHash.h"
 #include "security/Md5.h"
 #include "security/ObjectRc4Cipher.h"
 #include "security/PdfObjCipher.h"
@@ -434,15 +432,18 @@ void PdfSecurityHandler::makeFileId(std::vector<unsigned char>& out) {
     appendSigned(text, currentSeconds());
     text += "+0+";
     appendSigned(text, fileIdCounter++);
-    unsigned char random[16];
-    if (!systemRandomBytes(random, sizeof random))
+    // The random part, through the generator like every other protecting byte; a system
+    // without randomness gives no identifier.
+    Bytes random;
+    try {
+        RandomGenerator().getBytes(16, random);
+    } catch (const char*) {
         throw "PdfSecurityHandler::makeFileId ::: no random bytes";
-    Md5Context ctx;
-    md5Init(&ctx);
-    md5Update(&ctx, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    md5Update(&ctx, random, sizeof random);
-    out.resize(16);
-    md5Final(&ctx, out.data());
+    }
+    Md5 md5;
+    md5.update(Bytes(text.begin(), text.end()));
+    md5.update(random);
+    md5.final(out);
 }
 
 std::unique_ptr<PdfLiteral> PdfSecurityHandler::idArray(const std::vector<unsigned char>& id) {

@@ -438,6 +438,12 @@ TEST(PdfSecurityHandler, NoSystemRandomness) {
             return 11;
         } catch (const char*) {
         }
+        try {
+            Bytes id;
+            PdfSecurityHandler::makeFileId(id);
+            return 12;
+        } catch (const char*) {
+        }
         // The document refuses to be encrypted, rather than being written in the clear.
         for (int32_t rev : {3, 4, 5}) {
             PdfEngine e;
