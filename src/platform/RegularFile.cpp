@@ -15,35 +15,46 @@ struct Fd {
     }
 };
 
-} // namespace
-
-bool RegularFile::readAll(const std::string& utf8Path, std::string& out, Stage& stage, int& error) {
-    stage = None;
+// Opens a regular file for reading; -1 with stage and error set otherwise.
+int openRegular(const std::string& utf8Path, struct stat& st, RegularFile::Stage& stage,
+                int& error) {
+    stage = RegularFile::None;
     error = 0;
     // A NUL inside the path would silently name another file.
     if (utf8Path.find('\0') != std::string::npos) {
-        stage = Open;
+        stage = RegularFile::Open;
         error = EINVAL;
-        return false;
+        return -1;
     }
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    Fd f{::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-    if (f.fd < 0) {
-        stage = Open;
+    int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        stage = RegularFile::Open;
         error = errno;
-        return false;
+        return -1;
     }
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0) {
-        stage = Open;
+    if (::fstat(fd, &st) != 0) {
+        stage = RegularFile::Open;
         error = errno;
-        return false;
+        ::close(fd);
+        return -1;
     }
     if (!S_ISREG(st.st_mode)) {
-        stage = Open;
+        stage = RegularFile::Open;
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return false;
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+} // namespace
+
+bool RegularFile::readAll(const std::string& utf8Path, std::string& out, Stage& stage, int& error) {
+    struct stat st {};
+    Fd f{openRegular(utf8Path, st, stage, error)};
+    if (f.fd < 0)
+        return false;
     std::string data;
     data.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -81,4 +92,40 @@ bool RegularFile::readAll(const std::string& utf8Path, std::string& out, Stage& 
     }
     out.swap(data);
     return true;
+}
+
+bool RegularFile::readHead(const std::string& utf8Path, size_t maxBytes, std::string& out,
+                           Stage& stage, int& error) {
+    struct stat st {};
+    Fd f{openRegular(utf8Path, st, stage, error)};
+    if (f.fd < 0)
+        return false;
+    std::string data(maxBytes, '\0');
+    size_t done = 0;
+    while (done < maxBytes) {
+        ssize_t n = ::read(f.fd, data.data() + done, maxBytes - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            stage = Read;
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    out.swap(data);
+    return true;
+}
+
+bool RegularFile::sameFile(const std::string& utf8PathA, const std::string& utf8PathB) {
+    struct stat a {
+    }, b{};
+    if (utf8PathA.find('\0') != std::string::npos || utf8PathB.find('\0') != std::string::npos)
+        return false;
+    if (::stat(utf8PathA.c_str(), &a) != 0 || ::stat(utf8PathB.c_str(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -12,4 +12,11 @@ struct RegularFile {
     // Reads the whole file into out. Returns true on success; otherwise out is left
     // unchanged, stage says where it failed and error holds the errno value.
     static bool readAll(const std::string& utf8Path, std::string& out, Stage& stage, int& error);
+    // Reads the first maxBytes bytes (fewer when the file is shorter) into out, with the
+    // same checks and results as readAll.
+    static bool readHead(const std::string& utf8Path, size_t maxBytes, std::string& out,
+                         Stage& stage, int& error);
+    // Whether both paths name one existing file (the same file through another spelling, a
+    // link or a hard link included).
+    static bool sameFile(const std::string& utf8PathA, const std::string& utf8PathB);
 };

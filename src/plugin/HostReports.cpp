@@ -1,6 +1,7 @@
 #include "plugin/HostReports.h"
 
 #include "platform/CancelEvent.h"
+#include "plugin/ScriptArgs.h"
 #include "util/BoundedCopy.h"
 
 #include <lua.hpp>
@@ -124,10 +125,7 @@ bool readStringTable(lua_State* L, std::vector<std::string>& out) {
             const char* s = lua_tolstring(L, -1, &len);
             out.emplace_back(s, len);
         } else if (type == LUA_TNUMBER) {
-            char buf[64];
-            auto res = std::to_chars(buf, buf + sizeof buf, lua_tonumber(L, -1),
-                                     std::chars_format::general, 14);
-            out.emplace_back(buf, res.ptr);
+            out.push_back(luaNumberText(lua_tonumber(L, -1)));
         } else {
             lua_settop(L, -2);
             break;

@@ -2,7 +2,24 @@
 // path (CreatePdfDoc, AddImage, ClosePdfDoc), and its registry metatable "pdfengine".
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+class OrvalisPdfEngine;
 struct lua_State;
+
+// The open documents and their page sizes (A4 unless both are at least 1), keyed by the
+// destination path as given. An entry lives from a successful CreatePdfDoc to the
+// ClosePdfDoc of the same path; what is still open when the module is unloaded is left
+// unfinished.
+extern std::map<std::u16string, std::shared_ptr<OrvalisPdfEngine>> openDocuments;
+extern std::map<std::u16string, std::pair<int32_t, int32_t>> documentPageSizes;
+
+// Whether the UTF-8 path is, or names the same file as, a document held open.
+bool isOpenDocument(const std::string& utf8Path);
 
 // Named only by the metatable's __tostring; the module makes no instance of it.
 class PdfEngineLuaImpl {

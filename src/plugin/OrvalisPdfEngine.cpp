@@ -1,0 +1,242 @@
+#include "plugin/OrvalisPdfEngine.h"
+
+#include "pdf/document/PdfEngine.h"
+#include "pdf/objects/PdfDate.h"
+#include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfStr.h"
+#include "platform/CodePage.h"
+#include "util/StringUtil.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Runs one step and turns what it throws into the step's result; the text of a standard
+// exception goes to standard error as it is.
+template <class Step>
+int32_t guarded(Step&& step, int32_t onStandard, int32_t onText, int32_t onOther) {
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        std::fputs(e.what(), stderr);
+        return onStandard;
+    } catch (const char*) {
+        return onText;
+    } catch (...) {
+        return onOther;
+    }
+}
+
+// Results of the document operations and of the set-up operations.
+template <class Step> int32_t documentStep(Step&& step) {
+    return guarded(step, 3, 4, 2);
+}
+
+template <class Step> int32_t setupStep(Step&& step) {
+    return guarded(step, 2, 2, 1);
+}
+
+int32_t revisionOf(const std::string& method) {
+    if (method == "AESV2 (AES128 RC4 MD5)")
+        return 4;
+    if (method == "AESV3 (AES256 SHA256)")
+        return 5;
+    return 3;
+}
+
+std::vector<unsigned char> bytesOf(const std::string& text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// A wide password in the ANSI code page; a text that would need more bytes than it has
+// characters gives an empty password.
+std::vector<unsigned char> ansiBytesOf(const std::u16string& text) {
+    std::string bytes;
+    if (!CodePage::fromWide(CodePage::ansi, text, bytes) || bytes.size() > text.size())
+        return {};
+    return bytesOf(bytes);
+}
+
+std::unique_ptr<PdfStr> unicodeString(const std::u16string& text) {
+    return std::make_unique<PdfStr>(text, PdfNames::encodingUnicode);
+}
+
+} // namespace
+
+OrvalisPdfEngine::OrvalisPdfEngine() : engine(std::make_unique<PdfEngine>()) {}
+
+OrvalisPdfEngine::~OrvalisPdfEngine() = default;
+
+PdfEngine& OrvalisPdfEngine::openEngine(const char* failure) const {
+    if (!engine)
+        throw failure;
+    return *engine;
+}
+
+int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
+    return guarded(
+        [&] {
+            engine.reset();
+            engine = std::make_unique<PdfEngine>();
+            engine->newDocument();
+            outputPath = path;
+            return engine->beginDocument(path) ? 1 : 0;
+        },
+        3, 4, 4);
+}
+
+int32_t OrvalisPdfEngine::setPdfA() {
+    openEngine("OrvalisPdfEngine::setPdfA ::: no document is open").setConformanceA();
+    return 0;
+}
+
+int32_t OrvalisPdfEngine::setOutputIntentProfile(const std::u16string& iccPath) {
+    return setupStep([&] {
+        return openEngine("OrvalisPdfEngine::setOutputIntentProfile ::: no document is open")
+            .setOutputIntent(iccPath);
+    });
+}
+
+int32_t OrvalisPdfEngine::setPermissions(int32_t print, int32_t changes, bool copy,
+                                         bool accessibility) {
+    return setupStep([&] {
+        PdfEngine& e = openEngine("OrvalisPdfEngine::setPermissions ::: no document is open");
+        const bool printing = print == 1 || print == 2;
+        const bool highQuality = print == 2;
+        const bool modify = changes == 4;
+        const bool assemble = changes == 1 || changes == 4;
+        const bool annotate = changes == 3 || changes == 4;
+        const bool fillIn = changes == 2 || changes == 4;
+        const bool fillIn2 = changes == 2;
+        e.setPermissions(printing, highQuality, modify, assemble, copy, copy || accessibility,
+                         false, annotate, fillIn, fillIn2);
+        return 0;
+    });
+}
+
+int32_t OrvalisPdfEngine::setEncryption(const std::string& method, const std::string& userPassword,
+                                        const std::string& ownerPassword) {
+    return setupStep([&] {
+        PdfEngine& e = openEngine("OrvalisPdfEngine::setEncryption ::: no document is open");
+        const int32_t revision = revisionOf(method);
+        // Revision 5 prepares the texts itself.
+        if (revision == 5)
+            e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
+        else
+            e.setEncryption(revision, bytesOf(userPassword), bytesOf(ownerPassword), userPassword,
+                            ownerPassword);
+        return 0;
+    });
+}
+
+int32_t OrvalisPdfEngine::setEncryptionW(const std::string& method,
+                                         const std::u16string& userPassword,
+                                         const std::u16string& ownerPassword) {
+    return setupStep([&] {
+        PdfEngine& e = openEngine("OrvalisPdfEngine::setEncryptionW ::: no document is open");
+        const int32_t revision = revisionOf(method);
+        if (revision == 5)
+            e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
+        else
+            e.setEncryption(revision, ansiBytesOf(userPassword), ansiBytesOf(ownerPassword),
+                            userPassword, ownerPassword);
+        return 0;
+    });
+}
+
+int32_t OrvalisPdfEngine::addImagePage(const std::u16string& path, int32_t mx, int32_t my) {
+    return documentStep([&] {
+        return openEngine("OrvalisPdfEngine::addImagePage ::: no document is open")
+            .addImagePage(path, mx, my);
+    });
+}
+
+int32_t OrvalisPdfEngine::addImagePageSized(const std::u16string& path, int32_t mx, int32_t my,
+                                            int32_t width, int32_t height) {
+    return documentStep([&] {
+        return openEngine("OrvalisPdfEngine::addImagePageSized ::: no document is open")
+            .addImagePage2(path, mx, my, width, height);
+    });
+}
+
+int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std::u16string& author,
+                                          const std::u16string& subject,
+                                          const std::u16string& keywords,
+                                          const std::u16string& creator) {
+    return setupStep([&] {
+        PdfEngine& e = openEngine("OrvalisPdfEngine::setDocumentInfo ::: no document is open");
+        auto info = std::make_unique<PdfFrame>();
+        info->set(PdfNames::Title, unicodeString(title));
+        info->set(PdfNames::Author, unicodeString(author));
+        info->set(PdfNames::Subject, unicodeString(subject));
+        info->set(PdfNames::Keywords, unicodeString(keywords));
+        info->set(PdfNames::Creator, unicodeString(creator));
+        info->set(PdfNames::CreationDate, std::make_unique<PdfDate>());
+        info->set(PdfNames::ModDate, std::make_unique<PdfDate>());
+        info->set(PdfNames::Producer, unicodeString(u"lumPdfProducer"));
+        e.getTrailer()->set(PdfNames::Info, e.addObject(std::move(info)));
+        return 0;
+    });
+}
+
+int32_t OrvalisPdfEngine::closeDocument() {
+    return documentStep([&] {
+        PdfEngine& e = openEngine("OrvalisPdfEngine::closeDocument ::: no document is open");
+        const bool ended = e.endDocument();
+        e.releaseObjects();
+        engine.reset();
+        return ended ? 1 : 0;
+    });
+}
+
+int32_t OrvalisPdfEngine::discardDocument() {
+    closeDocument();
+    // Only the file this facade wrote: never a folder or whatever else stands at the path.
+    std::error_code error;
+    const std::filesystem::path file(wideToUtf8(outputPath));
+    if (outputPath.empty() || !std::filesystem::is_regular_file(file, error) ||
+        !std::filesystem::remove(file, error))
+        return 3;
+    return 1;
+}
+
+int32_t OrvalisPdfEngine::addFont(const std::string&, bool, std::string&) {
+    return guarded(
+        []() -> int32_t { throw "OrvalisPdfEngine::addFont ::: fonts are not available"; }, 2, 1,
+        1);
+}
+
+int32_t OrvalisPdfEngine::addText(const std::u16string&, const std::string&, int32_t, int32_t,
+                                  int32_t, int32_t) {
+    // No font can be registered yet, so the font named is never one: nothing to do.
+    return 0;
+}
+
+int32_t OrvalisPdfEngine::getFontCodePages(const std::string&, std::string&) {
+    return setupStep([]() -> int32_t {
+        throw "OrvalisPdfEngine::getFontCodePages ::: fonts are not available";
+    });
+}
+
+int32_t OrvalisPdfEngine::getEncryptionMethods(std::string& out) {
+    return setupStep([&] {
+        std::string methods;
+        openEngine("OrvalisPdfEngine::getEncryptionMethods ::: no document is open")
+            .getEncryptionMethods(methods);
+        if (methods.empty())
+            return 1;
+        out = methods;
+        return 0;
+    });
+}
+
+int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string&, const std::string&,
+                                              const std::u16string&, const std::u16string&) {
+    return setupStep([]() -> int32_t {
+        throw "OrvalisPdfEngine::encryptExistingFile ::: reading PDF files is not available";
+    });
+}

@@ -1,0 +1,76 @@
+// The conversion facade that the script functions drive: one PdfEngine for the document
+// being written, the steps of a conversion as methods, and every exception of the library
+// turned into a small number. Plain C++: it never sees the script state.
+//
+// Results: the document operations (open, add a page, close, discard) succeed with 1, the
+// set-up operations (document information, permissions, encryption, output intent) with 0;
+// every other value is a failure (0 from a document operation: the output file is bad).
+//
+// Fonts and the reader of existing files are not part of the library yet: addFont,
+// getFontCodePages and encryptExistingFile fail with their message-text result, and since no
+// font can be registered addText finds none and does nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PdfEngine;
+
+class OrvalisPdfEngine {
+public:
+    OrvalisPdfEngine();
+    virtual ~OrvalisPdfEngine();
+    OrvalisPdfEngine(const OrvalisPdfEngine&) = delete;
+    OrvalisPdfEngine& operator=(const OrvalisPdfEngine&) = delete;
+
+    // A new document whose file is created, header written, at once: 1, or 0 when the file
+    // cannot be written.
+    int32_t openDocument(const std::u16string& path);
+    int32_t setPdfA();
+    int32_t setOutputIntentProfile(const std::u16string& iccPath);
+    // print 1 or 2 (high quality), changes 1 to 4, copy, accessibility; other levels set
+    // nothing. Call before setEncryption, which takes the value.
+    int32_t setPermissions(int32_t print, int32_t changes, bool copy, bool accessibility);
+    // method: "AESV2 (AES128 RC4 MD5)", "AESV3 (AES256 SHA256)", anything else RC4 128-bit.
+    int32_t setEncryption(const std::string& method, const std::string& userPassword,
+                          const std::string& ownerPassword);
+    int32_t setEncryptionW(const std::string& method, const std::u16string& userPassword,
+                           const std::u16string& ownerPassword);
+    // One image on a new A4 page, or on a page of width by height points, written at once.
+    int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
+    int32_t addImagePageSized(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
+                              int32_t height);
+    int32_t setDocumentInfo(const std::u16string& title, const std::u16string& author,
+                            const std::u16string& subject, const std::u16string& keywords,
+                            const std::u16string& creator);
+    // Ends and closes the file and drops the engine.
+    int32_t closeDocument();
+    // closeDocument, then removes the file: 1 when it was removed, 3 when not.
+    int32_t discardDocument();
+
+    int32_t addFont(const std::string& fontName, bool subset, std::string& resourceName);
+    int32_t addText(const std::u16string& text, const std::string& fontName, int32_t x, int32_t y,
+                    int32_t size, int32_t page);
+    int32_t getFontCodePages(const std::string& fontName, std::string& out);
+    // out: the available method texts, each followed by "%"; 1 when there are none.
+    int32_t getEncryptionMethods(std::string& out);
+    int32_t encryptExistingFile(const std::u16string& path, const std::string& method,
+                                const std::u16string& ownerPassword,
+                                const std::u16string& userPassword);
+
+    int32_t emptyOperation1(int32_t, const std::u16string&) { return 0; }
+    int32_t emptyOperation2(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+    int32_t emptyOperation3(int32_t) { return 0; }
+
+    // The engine of the open document, or null.
+    PdfEngine* getEngine() const { return engine.get(); }
+    const std::u16string& getOutputPath() const { return outputPath; }
+
+private:
+    // The engine of the open document; throws a message text when none is open.
+    PdfEngine& openEngine(const char* failure) const;
+
+    std::unique_ptr<PdfEngine> engine;
+    std::u16string outputPath;
+};

@@ -1,0 +1,99 @@
+#include "plugin/ScriptArgs.h"
+
+#include "platform/RegularFile.h"
+#include "util/StringUtil.h"
+
+#include <lua.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+std::string luaNumberText(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 14);
+    return std::string(buf, res.ptr);
+}
+
+bool takeText(lua_State* L, std::string& out) {
+    if (lua_gettop(L) == 0)
+        return false;
+    const int type = lua_type(L, -1);
+    if (type == LUA_TSTRING) {
+        // A string's text is there already: lua_tolstring allocates only for numbers.
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        out.assign(s, len);
+    } else if (type == LUA_TNUMBER) {
+        out = luaNumberText(lua_tonumber(L, -1));
+    } else {
+        return false;
+    }
+    lua_settop(L, -2);
+    return true;
+}
+
+void takeDocumentTexts(lua_State* L, int floor, std::string& author, std::string& keywords,
+                       std::string& subject) {
+    author.clear();
+    keywords.clear();
+    subject.clear();
+    std::string* slots[] = {&subject, &keywords, &author};
+    for (std::string* slot : slots)
+        if (lua_gettop(L) <= floor || !takeText(L, *slot))
+            break;
+}
+
+int32_t clampToInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+namespace {
+
+bool isTiffSignature(const std::string& head) {
+    return head.compare(0, 4, std::string("II*\0", 4)) == 0 ||
+           head.compare(0, 4, std::string("MM\0*", 4)) == 0;
+}
+
+bool isJpegSignature(const std::string& head) {
+    return head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
+           static_cast<unsigned char>(head[1]) == 0xD8;
+}
+
+} // namespace
+
+const char* checkSourceFile(const std::string& utf8Path) {
+    std::string head;
+    RegularFile::Stage stage;
+    int error;
+    if (!RegularFile::readHead(utf8Path, 8, head, stage, error))
+        return "invalid source file path";
+    if (!isTiffSignature(head) && !isJpegSignature(head))
+        return "invalid source jpeg file";
+    return nullptr;
+}
+
+bool canReadProfile(const std::string& utf8Path) {
+    std::string head;
+    RegularFile::Stage stage;
+    int error;
+    return RegularFile::readHead(utf8Path, 0, head, stage, error);
+}
+
+bool isOneOf(const std::string& utf8Destination, const std::vector<std::string>& utf8Paths) {
+    for (const std::string& path : utf8Paths)
+        if (!path.empty() &&
+            (path == utf8Destination || RegularFile::sameFile(path, utf8Destination)))
+            return true;
+    return false;
+}
+
+std::string enginePath(const std::string& utf8Path) {
+    return wideToUtf8(utf8ToWide(utf8Path));
+}
