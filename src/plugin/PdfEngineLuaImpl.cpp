@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <exception>
+#include <string_view>
 
 std::map<std::u16string, std::shared_ptr<OrvalisPdfEngine>> openDocuments;
 std::map<std::u16string, std::pair<int32_t, int32_t>> documentPageSizes;
@@ -52,7 +53,7 @@ int createPdfDoc(lua_State* L) {
     if (const char* reason = options.readPdfa(L)) {
         reportFailText(L, createName, reason);
         // Only a malformed pdfa list answers with false, as hosts have always seen.
-        if (reason == ConversionOptions::malformedPdfa) {
+        if (std::string_view(reason) == ConversionOptions::malformedPdfa) {
             lua_pushboolean(L, 0);
             return 1;
         }

@@ -1,0 +1,149 @@
+#include "plugin/OrvalisPdfEngine.h"
+
+#include "RunTool.h"
+#include "ScanFixtures.h"
+#include "TempDir.h"
+#include "pdf/document/PdfEngine.h"
+#include "util/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::u16string wide(const std::filesystem::path& p) {
+    return utf8ToWide(p.string());
+}
+
+std::filesystem::path jpegScan() {
+    return fixtures::render("jpeg", 50, 413, 584);
+}
+
+} // namespace
+
+TEST(OrvalisPdfEngine, PermissionLevelsBecomeFlags) {
+    // Flags of the engine's permission value: print 0x4, modify 0x8, copy 0x10, annotate 0x20,
+    // fill in 0x100, extract 0x200, assemble 0x400, print in high quality 0x800.
+    struct Row {
+        int32_t print, changes;
+        bool copy, accessibility;
+        int32_t expected;
+    } rows[] = {
+        {2, 4, true, false, 0x4 | 0x800 | 0x8 | 0x400 | 0x10 | 0x200 | 0x20 | 0x100},
+        {0, 0, false, false, 0},
+        {1, 0, false, false, 0x4},
+        {2, 0, false, false, 0x4 | 0x800},
+        {0, 1, false, false, 0x400},
+        {0, 2, false, false, 0x100},
+        {0, 3, false, false, 0x20},
+        {0, 0, false, true, 0x200},
+        {0, 0, true, false, 0x10 | 0x200},
+        {3, 5, false, false, 0}, // levels out of range set nothing
+        {-1, -1, false, false, 0},
+    };
+    for (const Row& r : rows) {
+        OrvalisPdfEngine facade;
+        EXPECT_EQ(facade.setPermissions(r.print, r.changes, r.copy, r.accessibility), 0);
+        EXPECT_EQ(facade.getEngine()->getPermissions(), r.expected)
+            << r.print << " " << r.changes << " " << r.copy << " " << r.accessibility;
+    }
+}
+
+TEST(OrvalisPdfEngine, DocumentInformationHasAllKeysInOrder) {
+    TempDir dir;
+    const auto pdf = dir.path() / "info.pdf";
+    OrvalisPdfEngine facade;
+    ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
+    ASSERT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    EXPECT_EQ(facade.setDocumentInfo(u"", u"", u"", u"", u"Orvalis"), 0);
+    EXPECT_EQ(facade.closeDocument(), 1);
+    EXPECT_EQ(facade.getEngine(), nullptr);
+
+    const std::string data = fixtures::readFile(pdf);
+    const std::string empty = "(\xFE\xFF)";
+    size_t at = 0;
+    for (const std::string& key :
+         {"/Title" + empty, "/Author" + empty, "/Subject" + empty, "/Keywords" + empty,
+          std::string("/Creator(\xFE\xFF\0O\0r\0v\0a\0l\0i\0s)", 25), std::string("/CreationDate"),
+          std::string("/ModDate"), std::string("/Producer(\xFE\xFF\0l\0u\0m", 17)}) {
+        const size_t found = data.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found + key.size();
+    }
+    const ToolResult check = runTool("qpdf --check " + shellQuote(pdf.string()));
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
+TEST(OrvalisPdfEngine, UnwritableDestinationMakesEveryDocumentStepFail) {
+    TempDir dir;
+    OrvalisPdfEngine facade;
+    EXPECT_EQ(facade.openDocument(wide(dir.path() / "missing" / "x.pdf")), 0);
+    EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 0);
+    EXPECT_EQ(facade.addImagePageSized(wide(jpegScan()), 0, 0, 300, 400), 0);
+    EXPECT_EQ(facade.closeDocument(), 0);
+    // Nothing was written: nothing to remove.
+    EXPECT_EQ(facade.discardDocument(), 3);
+}
+
+TEST(OrvalisPdfEngine, ImageThatCannotBeReadLeavesTheDocumentUsable) {
+    TempDir dir;
+    const auto pdf = dir.path() / "gap.pdf";
+    const std::string gif = dir.write("x.gif", std::string("GIF89a\1\0\1\0\0\0\0;", 13));
+    OrvalisPdfEngine facade;
+    ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
+    // Message texts of the image come back as 4.
+    EXPECT_EQ(facade.addImagePage(utf8ToWide(gif), 0, 0), 4);
+    EXPECT_EQ(facade.addImagePage(wide(dir.path() / "none.jpg"), 0, 0), 4);
+    EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    EXPECT_EQ(facade.setDocumentInfo(u"", u"a", u"s", u"k", u"Orvalis"), 0);
+    EXPECT_EQ(facade.closeDocument(), 1);
+    const ToolResult pages = runTool("qpdf --show-npages " + shellQuote(pdf.string()));
+    EXPECT_EQ(pages.output, "1\n");
+}
+
+TEST(OrvalisPdfEngine, StepsWithoutAnOpenDocumentFailWithoutHarm) {
+    OrvalisPdfEngine facade;
+    TempDir dir;
+    ASSERT_EQ(facade.openDocument(wide(dir.path() / "a.pdf")), 1);
+    ASSERT_EQ(facade.closeDocument(), 1);
+    EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 4);
+    EXPECT_EQ(facade.addImagePageSized(wide(jpegScan()), 0, 0, 1, 1), 4);
+    EXPECT_EQ(facade.setDocumentInfo(u"", u"", u"", u"", u""), 2);
+    EXPECT_EQ(facade.setPermissions(1, 1, true, true), 2);
+    EXPECT_EQ(facade.setEncryption("", "u", "o"), 2);
+    EXPECT_EQ(facade.setOutputIntentProfile(u"/nothing.icc"), 2);
+    EXPECT_EQ(facade.closeDocument(), 4);
+    // Open again: a new document in the same facade.
+    EXPECT_EQ(facade.openDocument(wide(dir.path() / "b.pdf")), 1);
+    EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    EXPECT_EQ(facade.closeDocument(), 1);
+}
+
+TEST(OrvalisPdfEngine, DiscardRemovesOnlyTheFileItWrote) {
+    TempDir dir;
+    const auto pdf = dir.path() / "gone.pdf";
+    OrvalisPdfEngine facade;
+    ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
+    EXPECT_EQ(facade.discardDocument(), 1);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(facade.discardDocument(), 3);
+
+    // A destination that is a folder is never opened, and never removed.
+    OrvalisPdfEngine other;
+    EXPECT_EQ(other.openDocument(wide(dir.path())), 0);
+    EXPECT_EQ(other.discardDocument(), 3);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+}
+
+TEST(OrvalisPdfEngine, UnfinishedDocumentKeepsWhatWasWritten) {
+    TempDir dir;
+    const auto pdf = dir.path() / "cut.pdf";
+    {
+        OrvalisPdfEngine facade;
+        ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
+        ASSERT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    }
+    const std::string data = fixtures::readFile(pdf);
+    EXPECT_EQ(data.rfind("%PDF-1.", 0), 0u);
+    EXPECT_NE(data.find("/DCTDecode"), std::string::npos);
+    EXPECT_EQ(data.find("trailer"), std::string::npos);
+}
