@@ -84,6 +84,10 @@ int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
             engine = std::make_unique<PdfEngine>();
             engine->newDocument();
             outputPath = path;
+            // Opening a FIFO for writing would wait for a reader, for ever.
+            std::error_code error;
+            if (std::filesystem::is_fifo(wideToUtf8(path), error))
+                return 0;
             return engine->beginDocument(path) ? 1 : 0;
         },
         3, 4, 4);

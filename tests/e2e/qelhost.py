@@ -90,8 +90,9 @@ def _parse_reports(data):
     return reports
 
 
-def run_lua(script, *, register=True, args=(), env=None, cwd=None, timeout=120):
-    """Runs script after the prelude; returns a LuaRun."""
+def run_lua(script, *, register=True, args=(), env=None, cwd=None, timeout=120, preexec_fn=None):
+    """Runs script after the prelude; returns a LuaRun. preexec_fn runs in the child before
+    the interpreter starts (to set resource limits, for example)."""
     with tempfile.TemporaryDirectory(prefix="qelhost") as tmp:
         script_path = os.path.join(tmp, "script.lua")
         report_path = os.path.join(tmp, "reports")
@@ -106,7 +107,8 @@ def run_lua(script, *, register=True, args=(), env=None, cwd=None, timeout=120):
         proc = subprocess.Popen(
             ["/bin/sh", "-c", 'QEL_PID=$$; export QEL_PID; exec "$0" "$@"', LUA, script_path,
              *args],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=run_env, cwd=cwd or tmp)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=run_env, cwd=cwd or tmp,
+            preexec_fn=preexec_fn)
         try:
             out, err = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:

@@ -3,7 +3,9 @@ once), their page sizes, the document information on closing, each bad argument,
 failures that must not be reported as success."""
 
 import os
+import resource
 import shutil
+import signal
 
 import pdfa_validate
 import qelhost
@@ -246,6 +248,29 @@ class DocumentFailures(DocumentTest):
             "ClosePdfDoc:OK"])
         self.assertGoodPdf(pdf, 1)
         self.assertEqual(scans.read_bytes(profile), scans.read_bytes(ICC + "sRGB.icc"))
+
+
+def small_disk():
+    """In the child: files may not grow beyond 16 KiB, and going past fails the write
+    instead of killing the process."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))
+
+
+class OutputThatFails(DocumentTest):
+    def test_file_that_cannot_be_finished_is_not_reported_as_written(self):
+        s = self.scan
+        pdf = self.out("doc.pdf")
+        top = self.out("top.pdf")
+        r = self.run_doc(create(pdf) + add(pdf, s["gray"]) + add(pdf, s["jpg"]) + close(pdf) +
+                         "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
+                             lua_str(top), lua_list([s["gray"], s["jpg"]]), PLAIN_PDFA,
+                             PLAIN_SECURE), preexec_fn=small_disk)
+        # The first page fits, the second does not.
+        self.assertEqual(r.reports, ["CreatePdfDoc:OK", "AddImage:OK", "AddImage:FAIL",
+                                     "ClosePdfDoc:FAIL",
+                                     "ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL"])
+        self.assertEqual(self.results(r), ["0 "] * 4 + ["false"])
 
 
 if __name__ == "__main__":

@@ -233,10 +233,13 @@ class BadArguments(ConversionTest):
 
 class FailedConversions(ConversionTest):
     def test_destination_that_cannot_be_written(self):
-        r = self.run_clean(to_pdf(self.out("no/such/folder.pdf"), [self.scan["tif1"]]) +
-                           to_pdf(self.dir, [self.scan["tif1"]]))
-        self.assertEqual(self.results(r), ["false", "false"])
-        self.assertEqual(r.reports, ["ToPDF:FAIL", "ToPDF:FAIL"])
+        fifo = self.out("pipe.pdf")
+        os.mkfifo(fifo)
+        destinations = [self.out("no/such/folder.pdf"), self.dir, fifo]
+        r = self.run_clean("".join(to_pdf(d, [self.scan["tif1"]]) for d in destinations),
+                           timeout=60)
+        self.assertEqual(self.results(r), ["false"] * len(destinations))
+        self.assertEqual(r.reports, ["ToPDF:FAIL"] * len(destinations))
         self.assertTrue(os.path.isdir(self.dir))
 
     def test_page_that_cannot_be_read_fails_the_call_but_the_rest_is_written(self):

@@ -84,6 +84,17 @@ TEST(OrvalisPdfEngine, UnwritableDestinationMakesEveryDocumentStepFail) {
     EXPECT_EQ(facade.discardDocument(), 3);
 }
 
+TEST(OrvalisPdfEngine, FifoDestinationFailsWithoutWaitingForAReader) {
+    TempDir dir;
+    const auto fifo = dir.path() / "pipe.pdf";
+    ASSERT_EQ(runTool("mkfifo " + shellQuote(fifo.string())).status, 0);
+    OrvalisPdfEngine facade;
+    EXPECT_EQ(facade.openDocument(wide(fifo)), 0);
+    EXPECT_EQ(facade.closeDocument(), 0);
+    EXPECT_EQ(facade.discardDocument(), 3);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
 TEST(OrvalisPdfEngine, ImageThatCannotBeReadLeavesTheDocumentUsable) {
     TempDir dir;
     const auto pdf = dir.path() / "gap.pdf";
