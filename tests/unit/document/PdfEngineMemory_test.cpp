@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <unistd.h>
 
@@ -26,7 +27,35 @@ constexpr bool measureResident = false;
 constexpr bool measureResident = true;
 #endif
 
+// Seconds taken by `flushes` flushes of one small object each.
+double secondsForFlushes(PdfEngine& e, int flushes) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < flushes; ++i) {
+        e.addObject(std::make_unique<PdfNumber>(int32_t(i)));
+        EXPECT_TRUE(e.flushObjects());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
+
+// A flush costs what it writes, not what the document has written before: long batches
+// stay linear. The table grows by doubling, so half of it may lie beyond the last number.
+TEST(PdfEngineMemory, FlushCostDoesNotGrowWithTheDocument) {
+    const int flushes = 10000;
+    PdfEngine e;
+    e.newDocument();
+    ASSERT_TRUE(e.beginDocument(u"/dev/null"));
+    const double early = secondsForFlushes(e, flushes);
+    // Just past a doubling of the table: 2^17 slots, the upper half unused.
+    while (e.getNextNumber() < (1 << 16) + 1)
+        e.addObject(std::make_unique<PdfNumber>(int32_t(0)));
+    ASSERT_TRUE(e.flushObjects());
+    const double late = secondsForFlushes(e, flushes);
+    EXPECT_LT(late, 3 * early + 0.1) << "early " << early << " s, late " << late << " s";
+    ASSERT_TRUE(e.endDocument());
+    e.releaseObjects();
+}
 
 TEST(PdfEngineMemory, FiveThousandPagesStayFlat) {
     const int pages = 5000;
