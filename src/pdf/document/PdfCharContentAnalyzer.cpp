@@ -66,6 +66,13 @@ std::string PdfCharContentAnalyzer::readString(int32_t n) {
     return out;
 }
 
+std::string PdfCharContentAnalyzer::readStringAt(int32_t offset, int32_t n) const {
+    if (offset < 0 || n <= 0 || static_cast<size_t>(offset) >= data.size())
+        return {};
+    return data.substr(static_cast<size_t>(offset),
+                       std::min(static_cast<size_t>(n), data.size() - offset));
+}
+
 void PdfCharContentAnalyzer::rest(std::string& buffer) const {
     const size_t count = std::min(buffer.size(), data.size() - position);
     data.copy(buffer.data(), count, static_cast<size_t>(position));

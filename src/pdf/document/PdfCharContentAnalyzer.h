@@ -31,6 +31,9 @@ public:
     // Copies as many bytes from the position as buffer holds into it; at the end of the
     // data buffer is cut to the bytes copied. The position does not move.
     void rest(std::string& buffer) const;
+    // Up to n bytes from offset on (fewer at the end, none from outside the data or for
+    // n <= 0). The position does not move, wherever it stands (the end included).
+    std::string readStringAt(int32_t offset, int32_t n) const;
     // Moves to p and returns it; -1 (position unchanged) when p is outside the data.
     int32_t seek(int32_t p);
     // One byte back; never before the start.

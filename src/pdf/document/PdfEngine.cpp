@@ -186,10 +186,7 @@ int32_t PdfEngine::releaseObjects() {
 std::string PdfEngine::getStreamData(const PdfEngineStream& stream) {
     if (stream.getOffset() < 0)
         return stream.getData();
-    int32_t position = tokenizer.getFilePointer();
-    std::string data;
-    if (tokenizer.seek(stream.getOffset()) >= 0)
-        data = tokenizer.readString(stream.getLength());
-    tokenizer.seek(position);
-    return data;
+    // Taken without moving the tokenizer: a seek back could not return to the end of the
+    // data, where the reader may stand.
+    return tokenizer.readStringAt(stream.getOffset(), stream.getLength());
 }

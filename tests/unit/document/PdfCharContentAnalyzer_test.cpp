@@ -301,10 +301,35 @@ TEST(PdfCharContentAnalyzer, ReadSeekAndBoundaries) {
     EXPECT_EQ(big, "cdef");
     EXPECT_EQ(t.getFilePointer(), 2);
 
+    // Bytes at an offset leave the position where it stood, the end of the data included.
+    struct At {
+        int32_t offset, n;
+        const char* bytes;
+    };
+    const At rows[] = {{0, 2, "ab"},
+                       {4, 9, "ef"},
+                       {5, 1, "f"},
+                       {6, 1, ""},
+                       {-1, 2, ""},
+                       {2, 0, ""},
+                       {2, -1, ""},
+                       {std::numeric_limits<int32_t>::max(), 1, ""},
+                       {0, std::numeric_limits<int32_t>::max(), "abcdef"}};
+    for (int32_t at : {0, 3, 6}) {
+        T u("abcdef");
+        while (u.getFilePointer() < at)
+            u.read();
+        for (const At& r : rows) {
+            EXPECT_EQ(u.readStringAt(r.offset, r.n), r.bytes) << r.offset << " " << r.n;
+            EXPECT_EQ(u.getFilePointer(), at) << r.offset << " " << r.n;
+        }
+    }
+
     T empty("");
     EXPECT_EQ(empty.read(), -1);
     EXPECT_EQ(empty.seek(0), -1);
     EXPECT_EQ(empty.readString(4), "");
+    EXPECT_EQ(empty.readStringAt(0, 4), "");
     std::string buf(4, '.');
     empty.rest(buf);
     EXPECT_EQ(buf, "");
