@@ -99,10 +99,14 @@ PdfEngineRef* PdfEngine::setObject(std::unique_ptr<PdfElem> obj, PdfEngineRef* r
     // A second frame under a written number would contradict the cross-reference table.
     if (i < objectOffsets.size() && objectOffsets[i] != 0)
         throw "PdfEngine::setObject ::: object was written already";
-    if (objects[i].get() == obj.get())
+    if (objects[i].get() == obj.get()) {
         obj.release(); // already ours
-    else
-        objects[i] = std::move(obj);
+        return ref;
+    }
+    // Both are held by address until the end of the document.
+    if (objects[i] != nullptr && (objects[i].get() == pagesRoot || objects[i].get() == catalog))
+        throw "PdfEngine::setObject ::: the pages root and the catalog cannot be replaced";
+    objects[i] = std::move(obj);
     flushFrom = std::min(flushFrom, i);
     return ref;
 }

@@ -134,6 +134,25 @@ TEST(PdfEngine, SetObjectChecksItsNumber) {
     EXPECT_THROW(e.setObject(num(9), nullptr), const char*);
 }
 
+TEST(PdfEngine, SetObjectKeepsThePagesRootAndTheCatalog) {
+    // The document holds both by address: replacing either would leave it pointing at a
+    // deleted object.
+    PdfEngine e;
+    e.newDocument();
+    for (int32_t n : {1, 2}) {
+        PdfEngineRef ref(&e, n, 0);
+        EXPECT_THROW(e.setObject(num(9), &ref), const char*) << n;
+    }
+    EXPECT_EQ(e.getObject(1), e.getPagesRoot());
+    EXPECT_EQ(e.getObject(2), e.getCatalog());
+    EXPECT_EQ(writeText(*e.getPagesRoot()), "<</Type/Pages/Count 0/Kids[]>>");
+    EXPECT_EQ(writeText(*e.getCatalog()), "<</Type/Catalog/Pages 1 0 R>>");
+    PdfEngineRef same(&e, 2, 0);
+    e.setObject(std::unique_ptr<PdfElem>(e.getCatalog()), &same); // the same object stays
+    EXPECT_EQ(e.getObject(2), e.getCatalog());
+    e.releaseObjects();
+}
+
 TEST(PdfEngine, AppendPageBuildsAFlatTree) {
     PdfEngine e;
     e.newDocument();
