@@ -4,6 +4,7 @@
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
 #include "pdf/objects/PdfStream.h"
+#include "security/PdfSecurityHandler.h"
 
 #include "WriteText.h"
 
@@ -212,6 +213,44 @@ TEST(PdfStream, SeparateDataHasAnIndirectLength) {
     s.zip(); // never compressed
     EXPECT_TRUE(s.isZipped());
     EXPECT_EQ(writeText(s), "<</Length 4 0 R>>stream\nkept apart\nendstream");
+}
+
+TEST(PdfStream, EncryptedDataAndTheCryptExemption) {
+    // A /Crypt filter (alone or first) keeps the data and its length in the clear; anything
+    // else is encrypted, and /Length tells the encrypted size: AES adds its vector and
+    // padding (100 bytes give 128), RC4 adds nothing.
+    enum Filter { none, cryptName, cryptFirst, cryptSecond };
+    const std::string plain(100, 'p');
+    for (int32_t revision : {3, 4, 5}) {
+        PdfEngine e;
+        e.newDocument();
+        e.setEncryption(revision, {'u'}, {'o'}, std::string("u"), std::string("o"));
+        ASSERT_NE(e.getEncryption(), nullptr) << revision;
+        for (Filter f : {none, cryptName, cryptFirst, cryptSecond}) {
+            PdfStream s(plain);
+            if (f == cryptName)
+                s.set(PdfNames::Filter, name(PdfNames::Crypt));
+            if (f == cryptFirst)
+                s.set(PdfNames::Filter, std::make_unique<PdfArr>(name(PdfNames::Crypt)));
+            if (f == cryptSecond) {
+                auto filters = std::make_unique<PdfArr>(name(PdfNames::FlateDecode));
+                filters->add(name(PdfNames::Crypt));
+                s.set(PdfNames::Filter, std::move(filters));
+            }
+            const bool clear = f == cryptName || f == cryptFirst;
+            const size_t length = clear || revision == 3 ? 100 : 128;
+            e.getEncryption()->beginObject(4, 0);
+            std::string written;
+            s.write(&written, &e);
+            const std::string data = dataOf(written);
+            EXPECT_EQ(data.size(), length) << revision << " " << f;
+            EXPECT_EQ(data == plain, clear) << revision << " " << f;
+            EXPECT_EQ(written.rfind("<</Length " + std::to_string(length), 0), 0u)
+                << revision << " " << f;
+            EXPECT_EQ(writeText(*s.get(PdfNames::Length)), "100"); // the stored value stays
+        }
+        e.releaseObjects();
+    }
 }
 
 TEST(PdfEngineStream, DataFromItsDocument) {
