@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
+#include <set>
 
 using namespace std::string_literals;
 
@@ -37,13 +37,21 @@ std::string frame(int n, const std::string& text) {
     return "\n" + std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
 }
 
-// The /ID value of a trailer: two identifiers of 32 lowercase hexadecimal digits.
+// The /ID value that ends a trailer: two identifiers of 32 lowercase hexadecimal digits.
 std::pair<std::string, std::string> idsOf(const std::string& trailer) {
-    static const std::regex id(R"(/ID \[<([0-9a-f]{32})><([0-9a-f]{32})>\]>>$)");
-    std::smatch m;
-    if (!std::regex_search(trailer, m, id))
+    const std::string opener = "/ID [<";
+    const size_t p = trailer.rfind(opener);
+    if (p == std::string::npos)
         return {};
-    return {m[1], m[2]};
+    const std::string rest = trailer.substr(p + opener.size());
+    if (rest.size() != 70 || rest.compare(32, 2, "><") != 0 || rest.compare(66, 4, ">]>>") != 0)
+        return {};
+    const std::string first = rest.substr(0, 32), second = rest.substr(34, 32);
+    for (const std::string& id : {first, second}) {
+        if (id.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return {};
+    }
+    return {first, second};
 }
 
 // A value whose writing fails, as a font or a handler may.
@@ -366,26 +374,30 @@ TEST(PdfEngineWriter, PdfAEndOfDocument) {
         std::string catalog = writeText(*e.getCatalog());
         e.releaseObjects();
 
-        // Metadata, mark information, language and structure root, in this order.
-        std::regex entries(R"(^<</Type/Catalog/Pages 1 0 R/Metadata (\d+) 0 R/MarkInfo (\d+) 0 R)"
-                           R"(/Lang\(en-GB-oed\)/StructTreeRoot (\d+) 0 R>>$)");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(catalog, m, entries)) << catalog;
+        // Metadata, mark information, language and structure root, in this order, the
+        // objects numbered after the page and the information.
+        const int32_t metadata = withInfo ? 9 : 8;
+        const std::string markInfo = std::to_string(metadata + 1);
+        const std::string structTreeRoot = std::to_string(metadata + 2);
+        EXPECT_EQ(catalog, "<</Type/Catalog/Pages 1 0 R/Metadata " + std::to_string(metadata) +
+                               " 0 R/MarkInfo " + markInfo +
+                               " 0 R/Lang(en-GB-oed)/StructTreeRoot " + structTreeRoot + " 0 R>>");
         std::string f = readFile(path);
-        EXPECT_NE(f.find("\n" + m[2].str() + " 0 obj\n<</Marked true>>\nendobj\n"),
+        EXPECT_NE(f.find("\n" + markInfo + " 0 obj\n<</Marked true>>\nendobj\n"),
                   std::string::npos);
-        EXPECT_NE(f.find("\n" + m[3].str() + " 0 obj\n<</Type/StructTreeRoot>>\nendobj\n"),
+        EXPECT_NE(f.find("\n" + structTreeRoot + " 0 obj\n<</Type/StructTreeRoot>>\nendobj\n"),
                   std::string::npos);
         expectLayout(f);
         expectToolsAccept(path, 1);
 
-        ToolResult meta = runTool("qpdf --show-object=" + m[1].str() + " --filtered-stream-data " +
-                                  shellQuote(path));
+        ToolResult meta = runTool("qpdf --show-object=" + std::to_string(metadata) +
+                                  " --filtered-stream-data " + shellQuote(path));
         EXPECT_EQ(meta.output.rfind("<?xpacket begin=", 0), 0u) << meta.output.substr(0, 80);
         // UTF-8, from the information dictionary.
         EXPECT_EQ(meta.output.find("J\xC3\xB6rg") != std::string::npos, withInfo);
         EXPECT_EQ(meta.output.find('\0'), std::string::npos);
-        ToolResult dict = runTool("qpdf --show-object=" + m[1].str() + " " + shellQuote(path));
+        ToolResult dict =
+            runTool("qpdf --show-object=" + std::to_string(metadata) + " " + shellQuote(path));
         EXPECT_NE(dict.output.find("/Subtype /XML"), std::string::npos) << dict.output;
         EXPECT_NE(dict.output.find("/Type /Metadata"), std::string::npos) << dict.output;
         EXPECT_EQ(dict.output.find("/Filter"), std::string::npos) << dict.output;
