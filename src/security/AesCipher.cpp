@@ -3,6 +3,7 @@
 #include "security/AesCipher.h"
 
 #include "platform/SecureWipe.h"
+#include "security/CbcPieces.h"
 #include "security/CryptCipher.h"
 
 #include <algorithm>
@@ -54,4 +55,12 @@ void AesCipher::encrypt(const unsigned char* data, size_t length, std::vector<un
     if (rc != cryptOk || written != size)
         throw "AesCipher::encrypt ::: encryption failed";
     out.swap(work);
+}
+
+void AesCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
+    if (cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
+        throw "AesCipher::encrypt ::: no random bytes";
+    sink(vector.data(), vector.size());
+    if (!encryptCbcPieces(kAes128CbcPad, key.data(), vector.data(), in, length, sink))
+        throw "AesCipher::encrypt ::: encryption failed";
 }

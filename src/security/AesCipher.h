@@ -3,6 +3,7 @@
 #pragma once
 
 #include "security/CryptRandom.h"
+#include "util/ByteSink.h"
 
 #include <cstddef>
 #include <vector>
@@ -22,6 +23,8 @@ public:
                  std::vector<unsigned char>& out);
     // The same for length bytes at data, which the writer's streams hand over uncopied.
     void encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
+    // The same bytes for in[0 .. length), handed to the sink in pieces.
+    void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
 
 private:
     RandomContext random;

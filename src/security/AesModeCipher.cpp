@@ -3,6 +3,7 @@
 #include "security/AesModeCipher.h"
 
 #include "platform/SecureWipe.h"
+#include "security/CbcPieces.h"
 #include "security/CryptCipher.h"
 
 #include <algorithm>
@@ -68,4 +69,20 @@ void AesModeCipher::encrypt(const unsigned char* data, size_t length,
             throw "AesModeCipher::encrypt ::: encryption failed";
     }
     out.swap(work);
+}
+
+void AesModeCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
+    if (mode != cbc || !padding) {
+        std::vector<unsigned char> whole(in, in + length), out;
+        encrypt(whole, 0, length, out);
+        sink(out.data(), out.size());
+        return;
+    }
+    if (!vector.empty() && cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
+        throw "AesModeCipher::encrypt ::: no random bytes";
+    if (!vector.empty())
+        sink(vector.data(), vector.size());
+    if (!encryptCbcPieces(cryptAlgorithmId(cipherAes, modeCbcPad, 32), key.data(),
+                          vector.empty() ? nullptr : vector.data(), in, length, sink))
+        throw "AesModeCipher::encrypt ::: encryption failed";
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "security/CryptRandom.h"
+#include "util/ByteSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
                  std::vector<unsigned char>& out);
     // The same for length bytes at data.
     void encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
+    // The same bytes for in[0 .. length), handed to the sink; in pieces for CBC with padding.
+    void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
 
 private:
     int32_t mode;

@@ -70,6 +70,30 @@ void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const std::vector<un
     encrypt(out, in, 0, in.size());
 }
 
+void PdfObjCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
+    if (length > 0 && in == nullptr)
+        throw "PdfObjCipher::encrypt ::: range outside the input";
+    if (aes) {
+        aes->encryptTo(in, length, sink);
+        return;
+    }
+    if (aesMode) {
+        aesMode->encryptTo(in, length, sink);
+        return;
+    }
+    // RC4 pieces are encrypted in place in one buffer of at most this size.
+    constexpr size_t pieceSize = 65536;
+    std::vector<unsigned char> piece(std::min(length, pieceSize));
+    while (length > 0) {
+        const size_t n = std::min(length, piece.size());
+        std::copy(in, in + n, piece.begin());
+        rc4->crypt(piece, 0, n);
+        sink(piece.data(), n);
+        in += n;
+        length -= n;
+    }
+}
+
 void PdfObjCipher::finish() {
     finished = true;
 }

@@ -2,6 +2,8 @@
 // the security handler: RC4 (revision 3), AES-128 (revision 4) or AES-256 (revision 5).
 #pragma once
 
+#include "util/ByteSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,8 @@ public:
     void encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in);
     // The same for length bytes at data.
     void encrypt(std::vector<unsigned char>& out, const unsigned char* data, size_t length);
+    // The same bytes for in[0 .. length), handed to the sink in bounded pieces.
+    void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
     // Marks the piece finished. Nothing is pending: AES output is complete after encrypt
     // and RC4 has no final block.
     void finish();

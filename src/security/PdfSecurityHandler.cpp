@@ -356,11 +356,7 @@ void PdfSecurityHandler::beginObject(int32_t number, int32_t generation) {
     objectCipher = std::make_unique<PdfObjCipher>(objectKey, 0, objectKeyLength, revision);
 }
 
-void PdfSecurityHandler::encrypt(const Bytes& in, Bytes& out) {
-    encrypt(in.data(), in.size(), out);
-}
-
-void PdfSecurityHandler::encrypt(const unsigned char* data, size_t length, Bytes& out) {
+void PdfSecurityHandler::startPiece() {
     requireKeys("PdfSecurityHandler::encrypt ::: the handler has no keys");
     if (!objectCipher)
         throw "PdfSecurityHandler::encrypt ::: no object begun";
@@ -369,7 +365,21 @@ void PdfSecurityHandler::encrypt(const unsigned char* data, size_t length, Bytes
         objectCipher.reset();
         objectCipher = std::make_unique<PdfObjCipher>(objectKey, 0, objectKeyLength, 3);
     }
+}
+
+void PdfSecurityHandler::encrypt(const Bytes& in, Bytes& out) {
+    encrypt(in.data(), in.size(), out);
+}
+
+void PdfSecurityHandler::encrypt(const unsigned char* data, size_t length, Bytes& out) {
+    startPiece();
     objectCipher->encrypt(out, data, length);
+    objectCipher->finish();
+}
+
+void PdfSecurityHandler::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
+    startPiece();
+    objectCipher->encryptTo(in, length, sink);
     objectCipher->finish();
 }
 
@@ -380,6 +390,13 @@ int32_t PdfSecurityHandler::encryptedLength(int32_t n) const {
     // The vector, then n rounded up past the next multiple of 16.
     const int64_t length = (static_cast<int64_t>(std::max(n, 0)) & ~int64_t{15}) + 32;
     return static_cast<int32_t>(std::min<int64_t>(length, std::numeric_limits<int32_t>::max()));
+}
+
+uint64_t PdfSecurityHandler::encryptedSize(uint64_t n) const {
+    requireKeys("PdfSecurityHandler::encryptedLength ::: the handler has no keys");
+    if (revision != 4 && revision != 5)
+        return n;
+    return (n & ~uint64_t{15}) + 32;
 }
 
 std::unique_ptr<PdfFrame> PdfSecurityHandler::buildEncryptDictionary() {

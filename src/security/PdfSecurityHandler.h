@@ -10,6 +10,8 @@
 // /Encrypt, so nothing is written in the clear by mistake.
 #pragma once
 
+#include "util/ByteSink.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,8 +57,13 @@ public:
     void encrypt(const Bytes& in, Bytes& out);
     // The same for length bytes at data, which the stream writer hands over uncopied.
     void encrypt(const unsigned char* data, size_t length, Bytes& out);
+    // The same for in[0 .. length), handed to the sink in bounded pieces: a long stream is
+    // never held twice.
+    void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
     // The length of the encrypted form of n plain bytes.
     int32_t encryptedLength(int32_t n) const;
+    // The same without the 32-bit bound.
+    uint64_t encryptedSize(uint64_t n) const;
     // The /Encrypt dictionary and the /ID array of the trailer; owned by the caller.
     std::unique_ptr<PdfFrame> buildEncryptDictionary();
     std::unique_ptr<PdfLiteral> getIdArray();
@@ -107,6 +114,8 @@ public:
 private:
     // Throws the message unless the file key has been fixed.
     void requireKeys(const char* message) const;
+    // Checks that a piece may be encrypted, and gives RC4 a fresh key stream for it.
+    void startPiece();
     void requireRc4Revision(const char* message) const;
     Bytes md5Of(const Bytes& a, const Bytes& b = {}, const Bytes& c = {});
     // key: key[0 .. length) XOR i for each of the twenty RC4 passes over data[0 .. length).

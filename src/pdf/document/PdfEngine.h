@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class PageResources;
@@ -135,6 +136,14 @@ public:
     // throws for an offset that ten digits cannot hold.
     static void appendXrefEntry(std::string& out, uint64_t offset);
 
+    // Appends the data of a stream being written to out, encrypted when a handler is given,
+    // and returns how many bytes that made. While the streamed writer frames an object in its
+    // text buffer, the data goes straight to the file after the text before it instead: the
+    // same bytes, without a copy of the whole. Throws when the bytes made are not the count
+    // that encryption predicts, on which the stream's /Length relies.
+    uint64_t appendStreamData(std::string& out, std::string_view data,
+                              PdfSecurityHandler* handler);
+
     // ---- Reader ----
 
     // The data of a stream read from this document's file (as many bytes as its length,
@@ -179,6 +188,8 @@ private:
     uint64_t bytesWritten = 0;
     std::vector<uint64_t> objectOffsets;
     std::string textBuffer;
+    // The streamed writer is framing an object: stream data may bypass the text buffer.
+    bool framingToFile = false;
     char version = '7';
     std::string conformance;
     PdfCharContentAnalyzer tokenizer;

@@ -86,10 +86,44 @@ void PdfEngine::appendObject(int32_t number, const PdfElem& obj) {
     textBuffer += "\nendobj\n";
 }
 
+uint64_t PdfEngine::appendStreamData(std::string& out, std::string_view data,
+                                     PdfSecurityHandler* handler) {
+    const uint64_t expected = handler != nullptr ? handler->encryptedSize(data.size()) : data.size();
+    const bool direct = framingToFile && &out == &textBuffer;
+    if (direct)
+        writeText();
+    else
+        out.reserve(out.size() + expected);
+    uint64_t made = 0;
+    auto put = [&](const unsigned char* bytes, size_t count) {
+        made += count;
+        if (direct) {
+            outputFile.write(reinterpret_cast<const char*>(bytes),
+                             static_cast<std::streamsize>(count));
+            bytesWritten += count;
+        } else {
+            out.append(reinterpret_cast<const char*>(bytes), count);
+        }
+    };
+    const auto* plain = reinterpret_cast<const unsigned char*>(data.data());
+    if (handler != nullptr)
+        handler->encryptTo(plain, data.size(), put);
+    else
+        put(plain, data.size());
+    if (made != expected)
+        throw "PdfEngine::appendStreamData ::: encrypted stream differs from its length";
+    return made;
+}
+
 void PdfEngine::writeFrame(int32_t number, const PdfElem& obj) {
     textBuffer += '\n';
     writeText();
     uint64_t offset = bytesWritten;
+    struct Framing {
+        bool& flag;
+        explicit Framing(bool& f) : flag(f) { flag = true; }
+        ~Framing() { flag = false; }
+    } framing(framingToFile);
     appendObject(number, obj);
     // Recorded once the object's text is complete: one that failed counts as unwritten.
     objectOffsets[static_cast<size_t>(number)] = offset;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <limits>
 #include <new>
@@ -139,12 +140,12 @@ void PdfImage::openTiff(const std::string& bytes) {
     if (rowSize > TiffHandle::kMaxAllocation / h)
         throw "PdfImage::PdfImage ::: TIFF page is too large";
     const uint64_t pageSize = rowSize * h;
-    std::vector<unsigned char> page;
-    try {
-        page.assign(pageSize, 0);
-    } catch (const std::bad_alloc&) {
+    // Rows that no strip covers stay 0. calloc takes fresh zero pages from the system as they
+    // are, so a large page is not passed over once more to clear it.
+    std::unique_ptr<unsigned char, decltype(&std::free)> page(
+        static_cast<unsigned char*>(std::calloc(pageSize, 1)), &std::free);
+    if (page == nullptr)
         throw "PdfImage::PdfImage ::: TIFF page is too large";
-    }
 
     uint32_t rowsPerStrip = h;
     TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -157,7 +158,7 @@ void PdfImage::openTiff(const std::string& bytes) {
             break;
         const uint64_t offset = firstRow * rowSize;
         const tmsize_t room = static_cast<tmsize_t>(pageSize - offset);
-        if (TIFFReadEncodedStrip(in, s, page.data() + offset, room) < 0 ||
+        if (TIFFReadEncodedStrip(in, s, page.get() + offset, room) < 0 ||
             source.errorCount() != errorsBefore)
             throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
     }
@@ -175,9 +176,9 @@ void PdfImage::openTiff(const std::string& bytes) {
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     if (!TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) ||
-        TIFFWriteEncodedStrip(out, 0, page.data(), static_cast<tmsize_t>(pageSize)) < 0)
+        TIFFWriteEncodedStrip(out, 0, page.get(), static_cast<tmsize_t>(pageSize)) < 0)
         throw "PdfImage::PdfImage ::: Group 4 encoding failed";
-    page = std::vector<unsigned char>();
+    page.reset();
     int failed = 0;
     const uint64_t stripOffset = TIFFGetStrileOffsetWithErr(out, 0, &failed);
     const uint64_t stripBytes = failed ? 0 : TIFFGetStrileByteCountWithErr(out, 0, &failed);

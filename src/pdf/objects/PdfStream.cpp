@@ -81,26 +81,20 @@ void PdfStream::write(std::string* out, PdfEngine* e) const {
 void PdfStream::writeFramed(std::string* out, PdfEngine* e, const std::string& data,
                             bool encrypt) const {
     PdfSecurityHandler* handler = (e != nullptr && encrypt) ? e->getEncryption() : nullptr;
-    // The data goes to the handler and into the output without further copies: image
-    // streams are large.
-    std::vector<unsigned char> encrypted;
-    std::string_view bytes = data;
-    if (handler != nullptr) {
-        handler->encrypt(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                         encrypted);
-        bytes = std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size());
-    }
-    // /Length tells the bytes that follow, whatever was predicted when it was set. A
-    // length object of its own holds the plain length, so it serves the clear form only.
+    // /Length tells the bytes that follow; the engine checks that encryption makes exactly
+    // that many. A length object of its own holds the plain length, so it serves the clear
+    // form only.
+    const uint64_t size = handler != nullptr ? handler->encryptedSize(data.size()) : data.size();
     const PdfElem* length = get(PdfNames::Length);
     if (length == nullptr || length->isNumber() || handler != nullptr)
-        writeReplacing(out, e, PdfNames::Length, *lengthNumber(bytes.size()));
+        writeReplacing(out, e, PdfNames::Length, *lengthNumber(size));
     else
         PdfFrame::write(out, e);
-    out->reserve(out->size() + PdfNames::streamLine.size() + bytes.size() +
-                 PdfNames::endstreamLine.size());
     out->append(PdfNames::streamLine);
-    out->append(bytes);
+    if (e != nullptr)
+        e->appendStreamData(*out, data, handler);
+    else
+        out->append(data);
     out->append(PdfNames::endstreamLine);
 }
 
