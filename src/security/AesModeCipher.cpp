@@ -73,8 +73,8 @@ void AesModeCipher::encrypt(const unsigned char* data, size_t length,
 
 void AesModeCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
     if (mode != cbc || !padding) {
-        std::vector<unsigned char> whole(in, in + length), out;
-        encrypt(whole, 0, length, out);
+        std::vector<unsigned char> out;
+        encrypt(in, length, out);
         sink(out.data(), out.size());
         return;
     }
