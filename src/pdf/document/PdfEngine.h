@@ -141,8 +141,7 @@ public:
     // text buffer, the data goes straight to the file after the text before it instead: the
     // same bytes, without a copy of the whole. Throws when the bytes made are not the count
     // that encryption predicts, on which the stream's /Length relies.
-    uint64_t appendStreamData(std::string& out, std::string_view data,
-                              PdfSecurityHandler* handler);
+    uint64_t appendStreamData(std::string& out, std::string_view data, PdfSecurityHandler* handler);
 
     // ---- Reader ----
 

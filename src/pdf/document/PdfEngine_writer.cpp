@@ -88,7 +88,8 @@ void PdfEngine::appendObject(int32_t number, const PdfElem& obj) {
 
 uint64_t PdfEngine::appendStreamData(std::string& out, std::string_view data,
                                      PdfSecurityHandler* handler) {
-    const uint64_t expected = handler != nullptr ? handler->encryptedSize(data.size()) : data.size();
+    const uint64_t expected =
+        handler != nullptr ? handler->encryptedSize(data.size()) : data.size();
     const bool direct = framingToFile && &out == &textBuffer;
     if (direct)
         writeText();

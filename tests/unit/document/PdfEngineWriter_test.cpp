@@ -231,6 +231,69 @@ TEST(PdfEngineWriter, FlateStreamsDecodeToTheirRawData) {
         << dict.output;
 }
 
+// Long stream data bypasses the text buffer and is encrypted piece by piece on its way to the
+// file; what readers decrypt must be the data whole, for every method, at and around the piece
+// boundaries, with a /Length that tells the bytes written.
+TEST(PdfEngineWriter, LongStreamsReachTheFileWhole) {
+    std::mt19937 rng(11);
+    std::vector<std::string> raws;
+    for (size_t size : {size_t{0}, size_t{15}, size_t{65536}, size_t{65537}, size_t{200003}}) {
+        std::string raw(size, '\0');
+        for (char& c : raw)
+            c = static_cast<char>(rng());
+        raws.push_back(raw);
+    }
+    for (int32_t flags : {0, 3, 4, 5}) {
+        SCOPED_TRACE("flags " + std::to_string(flags));
+        TempDir dir;
+        std::string path = (dir.path() / "long.pdf").string();
+        PdfEngine e;
+        e.newDocument();
+        ASSERT_TRUE(e.beginDocument(wide(path)));
+        if (flags != 0)
+            e.setEncryption(flags,
+                            flags == 5 ? std::vector<unsigned char>{}
+                                       : std::vector<unsigned char>{'u', 's', 'e', 'r'},
+                            {}, std::string("user"), std::string("owner"));
+        auto keep = std::make_unique<PdfArr>();
+        std::vector<int32_t> numbers;
+        for (const std::string& raw : raws) {
+            std::unique_ptr<PdfEngineRef> ref = e.addObject(std::make_unique<PdfStream>(raw));
+            numbers.push_back(ref->getObjectNumber());
+            keep->add(std::move(ref));
+            // One flush per stream, as the page builders flush one page at a time.
+            ASSERT_TRUE(e.flushObjects());
+        }
+        e.getCatalog()->set(PdfIdentifier("Streams", true), std::move(keep));
+        ASSERT_TRUE(e.endDocument());
+        e.releaseObjects();
+        const std::string password = flags != 0 ? " --password=user" : "";
+        ToolResult check = runTool("qpdf --check" + password + " " + shellQuote(path));
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+        const std::string file = readFile(path);
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            ToolResult r =
+                runTool("qpdf" + password + " --show-object=" + std::to_string(numbers[i]) +
+                        " --raw-stream-data " + shellQuote(path));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.output == raws[i])
+                << "stream of " << raws[i].size() << " bytes: " << r.output.size() << " bytes back";
+            // AES adds its vector and pads to the next multiple of 16; RC4 adds nothing.
+            const size_t written =
+                flags == 4 || flags == 5 ? (raws[i].size() & ~size_t{15}) + 32 : raws[i].size();
+            const std::string head = "\n" + std::to_string(numbers[i]) + " 0 obj\n<</Length " +
+                                     std::to_string(written) + ">>stream\n";
+            const size_t at = file.find(head);
+            ASSERT_NE(at, std::string::npos) << head;
+            EXPECT_EQ(file.compare(at + head.size() + written, 10, "\nendstream"), 0);
+            if (flags == 0) {
+                EXPECT_EQ(file.compare(at + head.size(), written, raws[i]), 0);
+            }
+        }
+    }
+}
+
 TEST(PdfEngineWriter, IdentifiersDifferBetweenDocuments) {
     TempDir dir;
     std::set<std::string> seen;

@@ -231,6 +231,34 @@ TEST(PdfObjCipherObject, AesByRevision) {
     EXPECT_THROW(PdfObjCipher(Bytes(16, 0), 0, 16, 5), const char*);
 }
 
+// The piecewise form hands over pieces of bounded size that together are what the one-shot
+// form gives: AES opened by OpenSSL, RC4 against one pass of the key stream.
+TEST(PdfObjCipherObject, PiecesToASinkMakeTheWhole) {
+    std::mt19937 rng(23);
+    const Bytes in = randomBytes(rng, 3 * 65536 + 21);
+    for (int revision : {3, 4, 5}) {
+        const Bytes key = randomBytes(rng, revision == 5 ? 32 : 16);
+        for (size_t n : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, in.size()}) {
+            PdfObjCipher c(key, 0, key.size(), revision);
+            Bytes out;
+            size_t largest = 0;
+            c.encryptTo(in.data(), n, [&](const unsigned char* p, size_t count) {
+                out.insert(out.end(), p, p + count);
+                largest = std::max(largest, count);
+            });
+            c.finish();
+            const Bytes plain(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+            if (revision == 3) {
+                EXPECT_EQ(out, rc4Once(key, plain)) << n;
+            } else {
+                EXPECT_EQ(out.size(), (n & ~size_t{15}) + 32) << revision << " " << n;
+                EXPECT_EQ(opensslOpen(key, out), plain) << revision << " " << n;
+            }
+            EXPECT_LE(largest, size_t{65536} + 16) << revision << " " << n;
+        }
+    }
+}
+
 TEST(ObjectRc4CipherObject, ActiveAndInactive) {
     const Bytes key = bytesOf("0123456789abcdef"), in = bytesOf("some plain bytes");
     ObjectRc4Cipher active(key, 0, 16, 3);
