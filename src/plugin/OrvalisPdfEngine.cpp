@@ -1,6 +1,7 @@
 #include "plugin/OrvalisPdfEngine.h"
 
 #include "pdf/document/PdfEngine.h"
+#include "pdf/metadata/Xmp.h"
 #include "pdf/objects/PdfDate.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfStr.h"
@@ -173,12 +174,19 @@ int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std
                                           const std::u16string& creator) {
     return setupStep([&] {
         PdfEngine& e = openEngine("OrvalisPdfEngine::setDocumentInfo ::: no document is open");
+        // PDF/A wants the information and its XMP copy to agree, and XML cannot carry some
+        // characters: leave those out of both.
+        const int32_t conformance = e.getConformance();
+        const bool pdfa = conformance == 3 || conformance == 4;
+        auto text = [pdfa](const std::u16string& t) {
+            return unicodeString(pdfa ? Xmp::dropForbidden(t) : t);
+        };
         auto info = std::make_unique<PdfFrame>();
-        info->set(PdfNames::Title, unicodeString(title));
-        info->set(PdfNames::Author, unicodeString(author));
-        info->set(PdfNames::Subject, unicodeString(subject));
-        info->set(PdfNames::Keywords, unicodeString(keywords));
-        info->set(PdfNames::Creator, unicodeString(creator));
+        info->set(PdfNames::Title, text(title));
+        info->set(PdfNames::Author, text(author));
+        info->set(PdfNames::Subject, text(subject));
+        info->set(PdfNames::Keywords, text(keywords));
+        info->set(PdfNames::Creator, text(creator));
         info->set(PdfNames::CreationDate, std::make_unique<PdfDate>());
         info->set(PdfNames::ModDate, std::make_unique<PdfDate>());
         info->set(PdfNames::Producer, unicodeString(u"lumPdfProducer"));

@@ -281,6 +281,18 @@ class PdfA(ConversionTest, pdfa_validate.PdfAAssertions):
                 self.assertIn("Анна Größe", packet)
                 self.assertEqual(scans.info_fields(pdf).get("Subject"), "Счёт <5> & \"Mai\"")
 
+    def test_texts_that_xml_cannot_carry_still_agree_with_the_metadata(self):
+        # Controls XML forbids and a carriage return (which an XML parser would turn into a
+        # line feed) must not make the document information and the metadata differ.
+        pdf = self.out("controls.pdf")
+        r = self.run_clean(to_pdf(pdf, [self.scan["tif1"]],
+                                  pdfa=lua_list(["pdfa", ICC + "sRGB.icc"]),
+                                  texts=("Anna\x01 Gr\x1bo\x7f", "a\rb\r\nc\td", "x\x00y")))
+        self.assertEqual(self.results(r), ["true"])
+        self.assertPdfA1b(pdf, ICC + "sRGB.icc")
+        info = scans.info_fields(pdf)
+        self.assertEqual(info.get("Author"), "Anna Gro\x7f")
+
 
 class Cancellation(ConversionTest):
     CANCEL_ON = ("function CallBack(t) qelReport(t) "

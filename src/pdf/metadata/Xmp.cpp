@@ -66,36 +66,13 @@ bool isLowSurrogate(char16_t c) {
 
 } // namespace
 
-std::u16string Xmp::escape(std::u16string text) {
+std::u16string Xmp::dropForbidden(const std::u16string& text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        switch (c) {
-        case u'"':
-            out += u"&quot;";
-            continue;
-        case u'&':
-            out += u"&amp;";
-            continue;
-        case u'\'':
-            out += u"&apos;";
-            continue;
-        case u'<':
-            out += u"&lt;";
-            continue;
-        case u'>':
-            out += u"&gt;";
-            continue;
-        case u'\t':
-        case u'\n':
-        case u'\r':
-            out += c;
-            continue;
-        default:
-            break;
-        }
-        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF || isLowSurrogate(c))
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF ||
+            isLowSurrogate(c))
             continue;
         if (isHighSurrogate(c)) {
             if (i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
@@ -105,6 +82,36 @@ std::u16string Xmp::escape(std::u16string text) {
             continue;
         }
         out += c;
+    }
+    return out;
+}
+
+std::u16string Xmp::escape(std::u16string text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : dropForbidden(text)) {
+        switch (c) {
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'\'':
+            out += u"&apos;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'\r':
+            out += u"&#13;";
+            break;
+        default:
+            out += c;
+        }
     }
     return out;
 }

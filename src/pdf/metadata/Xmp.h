@@ -28,7 +28,12 @@ public:
 
     // XML text of a value: the five markup characters as entities, and the characters that
     // XML 1.0 forbids dropped, so that whatever the caller passes leaves the packet well-formed.
+    // A carriage return becomes a character reference: a parser would read a bare one as a
+    // line feed, and the text would no longer equal the document information it mirrors.
     static std::u16string escape(std::u16string text);
+    // The text without the characters XML 1.0 forbids (C0 controls but tab, LF and CR,
+    // U+FFFE, U+FFFF, lone surrogates): what a packet can carry of it.
+    static std::u16string dropForbidden(const std::u16string& text);
 
     Xmp(const Xmp&) = delete;
     Xmp& operator=(const Xmp&) = delete;

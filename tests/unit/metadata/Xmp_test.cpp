@@ -24,7 +24,8 @@ TEST(Xmp, EscapeMarkupCharacters) {
         {u"", u""},
         {u"Jürgen Größe €", u"Jürgen Größe €"},
         {u"\U0001F600", u"\U0001F600"}, // a surrogate pair stays
-        {u"\t\n\r", u"\t\n\r"},         // the only controls XML allows
+        {u"\t\n", u"\t\n"},             // controls XML allows and keeps as they are
+        {u"a\rb", u"a&#13;b"},          // a bare CR would be read back as LF
         {u"\u007F\u0085\uFFFD", u"\u007F\u0085\uFFFD"},
     };
     for (const Row& r : rows)
