@@ -158,9 +158,21 @@ void PdfImage::openTiff(const std::string& bytes) {
             break;
         const uint64_t offset = firstRow * rowSize;
         const tmsize_t room = static_cast<tmsize_t>(pageSize - offset);
-        if (TIFFReadEncodedStrip(in, s, page.get() + offset, room) < 0 ||
-            source.errorCount() != errorsBefore)
-            throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+        // Group 4 data that ends early is decoded with a warning only, the rows below left
+        // as they were: a strip whose last row keeps a mark through two decodes (with two
+        // different marks) was cut short.
+        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, h - firstRow);
+        unsigned char* lastRow = page.get() + offset + (rows - 1) * rowSize;
+        auto decodes = [&](unsigned char mark) {
+            std::fill_n(lastRow, rowSize, mark);
+            if (TIFFReadEncodedStrip(in, s, page.get() + offset, room) < 0 ||
+                source.errorCount() != errorsBefore)
+                throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+            return std::any_of(lastRow, lastRow + rowSize,
+                               [mark](unsigned char b) { return b != mark; });
+        };
+        if (!decodes(0x5A) && !decodes(0xA5))
+            throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
     }
 
     TiffHandle encoded = TiffHandle::createInMemory();

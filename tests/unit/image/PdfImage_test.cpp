@@ -60,22 +60,53 @@ uint64_t firstStripOffset(const std::string& tiff) {
     return h ? TIFFGetStrileOffset(h.get(), 0) : 0;
 }
 
+uint64_t stripByteCount(const std::string& tiff, uint32_t strip) {
+    TiffHandle h = TiffHandle::openMemory(tiff);
+    return h ? TIFFGetStrileByteCount(h.get(), strip) : 0;
+}
+
+uint16_t le16(const std::string& d, size_t p) {
+    return uint16_t(uint8_t(d[p]) | uint8_t(d[p + 1]) << 8);
+}
+
+uint32_t le32(const std::string& d, size_t p) {
+    return uint32_t(le16(d, p)) | uint32_t(le16(d, p + 2)) << 16;
+}
+
+// The position of the tag's entry in the first directory of a little-endian TIFF, 0 when the
+// directory has none.
+size_t entryOf(const std::string& tiff, uint16_t tag) {
+    const size_t ifd = le32(tiff, 4);
+    for (size_t i = 0; i < le16(tiff, ifd); ++i)
+        if (le16(tiff, ifd + 2 + 12 * i) == tag)
+            return ifd + 2 + 12 * i;
+    ADD_FAILURE() << "tag " << tag << " not found";
+    return 0;
+}
+
+void putLe(std::string& tiff, size_t at, size_t width, uint32_t value) {
+    for (size_t b = 0; b < width; ++b)
+        tiff[at + b] = char(value >> (8 * b));
+}
+
 // Sets a SHORT or LONG entry of the first directory of a little-endian TIFF to a LONG value.
 void patchTag(std::string& tiff, uint16_t tag, uint32_t value) {
-    auto u16 = [&](size_t p) { return uint16_t(uint8_t(tiff[p]) | uint8_t(tiff[p + 1]) << 8); };
-    auto u32 = [&](size_t p) { return uint32_t(u16(p)) | uint32_t(u16(p + 2)) << 16; };
-    const size_t ifd = u32(4);
-    for (size_t i = 0; i < u16(ifd); ++i) {
-        const size_t e = ifd + 2 + 12 * i;
-        if (u16(e) != tag)
-            continue;
-        tiff[e + 2] = char(TIFF_LONG);
-        tiff[e + 3] = 0;
-        for (int b = 0; b < 4; ++b)
-            tiff[e + 8 + b] = char(value >> (8 * b));
-        return;
+    if (const size_t e = entryOf(tiff, tag)) {
+        putLe(tiff, e + 2, 2, TIFF_LONG);
+        putLe(tiff, e + 8, 4, value);
     }
-    ADD_FAILURE() << "tag " << tag << " not found";
+}
+
+// Sets element index of a SHORT or LONG array of the first directory of a little-endian TIFF,
+// stored behind the directory (more than four bytes).
+void patchArrayElement(std::string& tiff, uint16_t tag, uint32_t index, uint32_t value) {
+    const size_t e = entryOf(tiff, tag);
+    if (e == 0)
+        return;
+    const size_t width = le16(tiff, e + 2) == TIFF_SHORT ? 2 : 4;
+    ASSERT_GT(le32(tiff, e + 4) * width, 4u);
+    ASSERT_LT(index, le32(tiff, e + 4));
+    putLe(tiff, le32(tiff, e + 8) + index * width, width, value);
 }
 
 // A scan turned into another bilevel TIFF of the same page.
@@ -241,6 +272,20 @@ TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
     patchTag(huge, TIFFTAG_IMAGELENGTH, 1000000);
     patchTag(huge, TIFFTAG_ROWSPERSTRIP, 1000000);
     const std::string whole = page([](TiffPage&) {});
+    // Group 4 data cut short: libtiff's decoder stops where the data ends, with a warning
+    // only, and leaves the rows below as they were. In one strip, and in the second of three.
+    std::string cutShort = page([](TiffPage& p) { p.compression = COMPRESSION_CCITTFAX4; });
+    patchTag(cutShort, TIFFTAG_STRIPBYTECOUNTS, uint32_t(stripByteCount(cutShort, 0) * 2 / 5));
+    std::string cutShortStrip = page([](TiffPage& p) {
+        p.compression = COMPRESSION_CCITTFAX4;
+        p.rowsPerStrip = 16;
+    });
+    {
+        TiffHandle h = TiffHandle::openMemory(cutShortStrip);
+        ASSERT_EQ(TIFFNumberOfStrips(h.get()), 3u);
+    }
+    patchArrayElement(cutShortStrip, TIFFTAG_STRIPBYTECOUNTS, 1,
+                      uint32_t(stripByteCount(cutShortStrip, 1) / 3));
 
     const struct {
         const char* what;
@@ -263,6 +308,10 @@ TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
         {"tiled", page([](TiffPage& p) { p.tileSize = 16; }),
          "PdfImage::PdfImage ::: tiled TIFF is not supported"},
         {"undecodable strip", corrupt, "PdfImage::PdfImage ::: TIFF strip cannot be decoded"},
+        {"Group 4 strip cut short", cutShort,
+         "PdfImage::PdfImage ::: TIFF strip ends before its last row"},
+        {"second Group 4 strip cut short", cutShortStrip,
+         "PdfImage::PdfImage ::: TIFF strip ends before its last row"},
         {"width 0", zeroWidth, "PdfImage::PdfImage ::: Can't open TIFF image"},
         {"height 0", zeroHeight, "PdfImage::PdfImage ::: Can't open TIFF image"},
         {"decoded size beyond memory", huge, "PdfImage::PdfImage ::: TIFF page is too large"},
@@ -276,6 +325,22 @@ TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("bad.tif", c.bytes);
         EXPECT_EQ(thrownText([&] { PdfImage image(wide(path)); }), c.message);
+    }
+}
+
+// A page decoded whole is taken whatever the last row of each strip holds.
+TEST(PdfImageTiff, AnyLastRowOfAStripIsTaken) {
+    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_CCITTFAX4}) {
+        for (int value = 0; value < 256; ++value) {
+            SCOPED_TRACE(std::to_string(compression) + " " + std::to_string(value));
+            TiffPage p = noisePage(40, 12);
+            p.compression = compression;
+            p.rowsPerStrip = 6;
+            for (uint32_t row : {5u, 11u})
+                p.pixels.replace(row * p.rowBytes(), p.rowBytes(), p.rowBytes(), char(value));
+            std::istringstream in(writeTiff({p}));
+            EXPECT_EQ(thrownText([&] { PdfImage image(in); }), "");
+        }
     }
 }
 
