@@ -4,24 +4,15 @@
 // message that would have been printed is a finding, like a crash or a sanitizer report.
 #include "platform/TiffHandle.h"
 
+#include "TiffPrintsAbort.h"
+
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace {
-
-void printed(const char*, const char*, va_list) {
-    std::abort();
-}
-
-const bool globalHandlersAbort = [] {
-    TIFFSetErrorHandler(printed);
-    TIFFSetWarningHandler(printed);
-    return true;
-}();
 
 // Small enough to keep the fuzzer fast; the module's own bound is far larger.
 constexpr uint64_t kMaxDecoded = uint64_t{16} << 20;
@@ -68,7 +59,7 @@ void reencode(TIFF* in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    (void)globalHandlersAbort;
+    (void)tiffPrintsAbort;
     TiffHandle in =
         TiffHandle::openMemory(std::string_view(reinterpret_cast<const char*>(data), size));
     if (in) {

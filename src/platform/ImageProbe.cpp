@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Reads the marker segments of a JPEG up to its first scan (the frame header, JFIF, Exif and
-// Adobe segments); the entropy-coded data behind them is left to the PDF reader's decoder.
+// Adobe segments); the entropy-coded data behind them is left to the PDF reader's decoder, and
+// only searched for the end-of-image marker.
 namespace {
 
 bool has(std::string_view d, size_t pos, size_t n) {
@@ -160,6 +162,19 @@ void ImageProbe::probeJpeg(std::string_view d) {
         if (marker == 0xDA) {
             if (!haveFrame)
                 throw "ImageProbe::ImageProbe ::: JPEG has no frame header before its first scan";
+            // Scans hold no FF D9: a marker byte in them is stuffed or a restart. A file cut
+            // short loses its end-of-image marker, which is all that tells it from a whole one
+            // without decoding.
+            for (size_t at = pos; at + 1 < d.size(); ++at) {
+                const void* ff = std::memchr(d.data() + at, 0xFF, d.size() - at - 1);
+                if (ff == nullptr)
+                    break;
+                at = static_cast<size_t>(static_cast<const char*>(ff) - d.data());
+                if (byteAt(d, at + 1) == 0xD9) {
+                    endOfImage = true;
+                    break;
+                }
+            }
             break;
         }
         if (marker == 0xE0 && !haveJfif && p.size() >= 12 &&

@@ -3,7 +3,7 @@
 // colour space and the resolution, which is all the image code reads. A JPEG is checked far
 // enough to know that it can be embedded unchanged as 8-bit DCT data; any other frame is refused.
 // Nothing is decoded; every offset and length is checked against the data, and the work is one
-// bounded pass over the headers.
+// bounded pass over the headers, then a search for the end-of-image marker behind them.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ public:
     int components() const { return frameComponents; }
     bool hasAdobeMarker() const { return adobeMarker; }
     uint8_t adobeTransform() const { return adobeTransformFlag; }
+    // JPEG only: whether the end-of-image marker follows the first scan; a file cut short
+    // has none.
+    bool hasEndOfImage() const { return endOfImage; }
 
     // The value in dots per inch if it is usable as a resolution, else 0: not finite, below
     // 1 (it would truncate to "none") or above kMaxResolution.
@@ -60,4 +63,5 @@ private:
     int frameComponents = 0;
     bool adobeMarker = false;
     uint8_t adobeTransformFlag = 0;
+    bool endOfImage = false;
 };

@@ -2,6 +2,7 @@
 #include "security/CryptAccel.h"
 
 #include <atomic>
+#include <cpuid.h>
 
 namespace {
 
@@ -17,8 +18,13 @@ bool cpuHasAes() {
 
 bool cpuHasSha() {
     static const bool has = [] {
+        // The SHA extensions are bit 29 of EBX in leaf 7; asked directly, since not every
+        // compiler (clang 14, which builds the fuzz targets) knows the feature by name.
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+            return false;
         __builtin_cpu_init();
-        return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+        return (ebx & (1u << 29)) != 0 && __builtin_cpu_supports("sse4.1");
     }();
     return has;
 }

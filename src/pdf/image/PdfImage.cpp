@@ -229,7 +229,10 @@ void PdfImage::openProbed(std::string bytes) {
     probedXDpi = probe.horizontalResolution();
     probedYDpi = probe.verticalResolution();
     invertedCmyk = probe.components() == 4 && probe.hasAdobeMarker();
-    // Only a JPEG's bytes are embedded; the other kinds get no data.
+    // Only a JPEG's bytes are embedded; the other kinds get no data. A JPEG cut short would
+    // show as a page with its lower part missing: refused, not embedded.
+    if (imageKind == kindJpeg && !probe.hasEndOfImage())
+        throw "PdfImage::PdfImage ::: JPEG data is cut short";
     if (imageKind == kindJpeg)
         imageData = std::move(bytes);
 }

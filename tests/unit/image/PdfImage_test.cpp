@@ -371,6 +371,7 @@ TEST(PdfImageRoad, SignatureChoosesTheRoad) {
 TEST(PdfImageRoad, UnreadableOrUnknownFilesFail) {
     TempDir dir;
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::string jpeg = fixtures::readFile(fixtures::render("jpeg", 100, 400, 300));
     const struct {
         const char* what;
         std::string path;
@@ -387,6 +388,11 @@ TEST(PdfImageRoad, UnreadableOrUnknownFilesFail) {
                                         "\x11\x00\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00",
                                         25)),
          "ImageProbe::ImageProbe ::: lossless JPEG is not supported"},
+        {"only the JPEG signature", dir.write("soi.jpg", "\xFF\xD8"),
+         "ImageProbe::ImageProbe ::: JPEG data ends before its first scan"},
+        // Embedded, it would show a page whose lower part is missing.
+        {"JPEG cut short", dir.write("cut.jpg", jpeg.substr(0, jpeg.size() / 2)),
+         "PdfImage::PdfImage ::: JPEG data is cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -682,4 +688,30 @@ TEST(PdfImageTiff, NoTemporaryFileAndParallelConversions) {
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+
+// The seeds of the image fuzz target: each makes an image and its XObject, or fails with a
+// message text of the image or of the probe.
+TEST(PdfImageStreams, FuzzSeedCorpusReplays) {
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    size_t files = 0, images = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) /
+                                                                 "fuzz" / "corpus" / "pdf_image")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string error = thrownText([&] {
+            PdfImage image(in);
+            std::string out;
+            std::move(image).createXObject()->write(&out, nullptr);
+            ++images;
+        });
+        if (!error.empty()) {
+            EXPECT_TRUE(error.rfind("PdfImage::PdfImage ::: ", 0) == 0 ||
+                        error.rfind("ImageProbe::ImageProbe ::: ", 0) == 0)
+                << entry.path() << ": " << error;
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+    EXPECT_GT(images, 0u);
 }

@@ -400,7 +400,42 @@ TEST(ImageProbe, TruncatedAtEveryByteIsRefusedUntilTheScanHeaderIsWhole) {
         EXPECT_TRUE(p->hasAdobeMarker());
         EXPECT_EQ(p->adobeTransform(), 2);
         EXPECT_EQ(p->horizontalResolution(), 300.f);
+        // Only the whole file ends with its end-of-image marker.
+        EXPECT_EQ(p->hasEndOfImage(), n == j.bytes.size()) << n;
     }
+}
+
+TEST(ImageProbe, EndOfImageMarkerBehindTheScans) {
+    const std::string thumbnail("\xFF\xD8\xFF\xD9", 4);
+    struct Row {
+        const char* what;
+        std::string bytes;
+        bool end;
+    };
+    Jpeg whole;
+    whole.frame().scan();
+    Jpeg thumb; // an Exif thumbnail before the frame holds a marker of its own
+    thumb.exif(exifResolution(true, std::nullopt, std::nullopt, std::nullopt) + thumbnail);
+    thumb.frame().scan();
+    Jpeg progressive; // tables and a second scan between the first scan and the end
+    progressive.frame(0xC2).scan();
+    progressive.bytes.resize(progressive.bytes.size() - 2);
+    progressive.segment(0xC4, std::string(17, '\0')).scan();
+    const std::string cutWhole = whole.bytes.substr(0, whole.bytes.size() - 2);
+    const Row rows[] = {
+        {"whole", whole.bytes, true},
+        {"data behind the end", whole.bytes + "trailer", true},
+        {"progressive", progressive.bytes, true},
+        {"cut before the marker", cutWhole, false},
+        {"cut inside the marker", whole.bytes.substr(0, whole.bytes.size() - 1), false},
+        {"stuffed byte and restart, then cut", cutWhole + std::string("\xFF\x00\xFF\xD0", 4),
+         false},
+        {"restart, then the end", cutWhole + std::string("\xFF\xD3\x11\xFF\xD9", 5), true},
+        {"marker only in the thumbnail", thumb.bytes.substr(0, thumb.bytes.size() - 2), false},
+        {"thumbnail and the end", thumb.bytes, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(probe(r.bytes).hasEndOfImage(), r.end) << r.what;
 }
 
 TEST(ImageProbe, BytesBetweenSegmentsAreSkippedAsDecodersDo) {
