@@ -164,16 +164,18 @@ void ImageProbe::probeJpeg(std::string_view d) {
                 throw "ImageProbe::ImageProbe ::: JPEG has no frame header before its first scan";
             // Scans hold no FF D9: a marker byte in them is stuffed or a restart. A file cut
             // short loses its end-of-image marker, which is all that tells it from a whole one
-            // without decoding.
-            for (size_t at = pos; at + 1 < d.size(); ++at) {
-                const void* ff = std::memchr(d.data() + at, 0xFF, d.size() - at - 1);
+            // without decoding. It normally ends the file, so it is sought from the end.
+            size_t end = d.size();
+            while (end > pos + 1) {
+                const void* ff = memrchr(d.data() + pos, 0xFF, end - 1 - pos);
                 if (ff == nullptr)
                     break;
-                at = static_cast<size_t>(static_cast<const char*>(ff) - d.data());
+                const size_t at = static_cast<size_t>(static_cast<const char*>(ff) - d.data());
                 if (byteAt(d, at + 1) == 0xD9) {
                     endOfImage = true;
                     break;
                 }
+                end = at + 1;
             }
             break;
         }

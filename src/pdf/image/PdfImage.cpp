@@ -41,6 +41,9 @@ int32_t clampToInt(double v) {
     return static_cast<int32_t>(v);
 }
 
+// The Group 4 encoder's output buffer.
+constexpr tmsize_t encodeBufferSize = tmsize_t{1} << 20;
+
 // A TIFF resolution in dots per inch, 0 when it is absent or unusable.
 int32_t tiffResolution(TIFF* tif, ttag_t tag, uint16_t unit) {
     float value = 0;
@@ -187,7 +190,10 @@ void PdfImage::openTiff(const std::string& bytes) {
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, h);
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    // libtiff would size its output buffer by the decoded page (plus a tenth), which refuses
+    // the largest pages the bound above admits; the encoder flushes a smaller buffer as it goes.
     if (!TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) ||
+        !TIFFWriteBufferSetup(out, nullptr, encodeBufferSize) ||
         TIFFWriteEncodedStrip(out, 0, page.get(), static_cast<tmsize_t>(pageSize)) < 0)
         throw "PdfImage::PdfImage ::: Group 4 encoding failed";
     page.reset();

@@ -252,6 +252,31 @@ TEST(PdfImageTiff, FirstPageOnlyInEitherPhotometric) {
     }
 }
 
+// The largest pages the decoded-size bound admits (here 44000 x 46000 pixels, 253 MB decoded)
+// are encoded too: a blank one comes out as one vertical code per row and the end of the block.
+TEST(PdfImageTiff, LargestAdmittedPageIsEncoded) {
+    const uint32_t width = 44000, height = 46000;
+    ASSERT_LT(uint64_t{width / 8} * height, TiffHandle::kMaxAllocation);
+    const std::string blank = std::string(height / 8, '\xFF') + std::string("\x00\x10\x01", 3);
+    TiffHandle w = TiffHandle::createInMemory();
+    TIFF* t = w.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    ASSERT_EQ(TIFFWriteRawStrip(t, 0, const_cast<char*>(blank.data()), tmsize_t(blank.size())),
+              tmsize_t(blank.size()));
+    ASSERT_TRUE(w.close());
+    std::istringstream in(w.takeMemory());
+    const PdfImage image(in);
+    EXPECT_EQ(image.getWidth(), int32_t(width));
+    EXPECT_EQ(image.getHeight(), int32_t(height));
+    EXPECT_TRUE(image.getData() == blank) << image.getData().size() << " bytes";
+}
+
 // Pages that cannot become a correct Group 4 image are refused with a message, never written
 // as a broken page.
 TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
