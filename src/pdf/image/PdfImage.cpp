@@ -161,21 +161,26 @@ void PdfImage::openTiff(const std::string& bytes) {
             break;
         const uint64_t offset = firstRow * rowSize;
         const tmsize_t room = static_cast<tmsize_t>(pageSize - offset);
-        // Group 4 data that ends early is decoded with a warning only, the rows below left
-        // as they were: a strip whose last row keeps a mark through two decodes (with two
-        // different marks) was cut short.
+        // Group 4 data that ends early is decoded with a warning only, and Deflate data that
+        // decodes to more than the strip may leave the end of it unwritten without any: the
+        // rows there keep what they held. A byte of the last row that keeps a mark is decoded
+        // again under another mark; a byte that differs then was never written.
         const uint64_t rows = std::min<uint64_t>(rowsPerStrip, h - firstRow);
         unsigned char* lastRow = page.get() + offset + (rows - 1) * rowSize;
-        auto decodes = [&](unsigned char mark) {
+        auto decode = [&](unsigned char mark) {
             std::fill_n(lastRow, rowSize, mark);
             if (TIFFReadEncodedStrip(in, s, page.get() + offset, room) < 0 ||
                 source.errorCount() != errorsBefore)
                 throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
-            return std::any_of(lastRow, lastRow + rowSize,
-                               [mark](unsigned char b) { return b != mark; });
         };
-        if (!decodes(0x5A) && !decodes(0xA5))
-            throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
+        constexpr unsigned char firstMark = 0x5A, secondMark = 0xA5;
+        decode(firstMark);
+        if (std::find(lastRow, lastRow + rowSize, firstMark) != lastRow + rowSize) {
+            const std::vector<unsigned char> first(lastRow, lastRow + rowSize);
+            decode(secondMark);
+            if (!std::equal(first.begin(), first.end(), lastRow))
+                throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
+        }
     }
 
     TiffHandle encoded = TiffHandle::createInMemory();

@@ -311,6 +311,14 @@ TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
     }
     patchArrayElement(cutShortStrip, TIFFTAG_STRIPBYTECOUNTS, 1,
                       uint32_t(stripByteCount(cutShortStrip, 1) / 3));
+    // Deflate data of more rows than the strip holds: a blank page is one literal and a long
+    // match, which does not fit one row, so libtiff's decoder writes the literal alone and
+    // reports success. The rest of the row was never decoded.
+    std::string deflateBeyond = page([](TiffPage& p) {
+        p.compression = COMPRESSION_ADOBE_DEFLATE;
+        p.pixels.assign(p.rowBytes() * p.height, '\0');
+    });
+    patchTag(deflateBeyond, TIFFTAG_IMAGELENGTH, 1);
 
     const struct {
         const char* what;
@@ -336,6 +344,8 @@ TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
         {"Group 4 strip cut short", cutShort,
          "PdfImage::PdfImage ::: TIFF strip ends before its last row"},
         {"second Group 4 strip cut short", cutShortStrip,
+         "PdfImage::PdfImage ::: TIFF strip ends before its last row"},
+        {"Deflate row partly decoded", deflateBeyond,
          "PdfImage::PdfImage ::: TIFF strip ends before its last row"},
         {"width 0", zeroWidth, "PdfImage::PdfImage ::: Can't open TIFF image"},
         {"height 0", zeroHeight, "PdfImage::PdfImage ::: Can't open TIFF image"},
