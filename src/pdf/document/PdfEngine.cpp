@@ -60,8 +60,13 @@ void PdfEngine::reserveSlot() {
     if (nextNumber == std::numeric_limits<int32_t>::max())
         throw "PdfEngine::addObject ::: too many objects";
     size_t next = static_cast<size_t>(nextNumber);
-    if (objects.size() <= next + 1)
-        objects.resize(2 * next + 2);
+    // Room for twice as many numbers, but only the slots given out are made: a long batch
+    // touches no memory ahead of its objects.
+    if (objects.size() <= next + 1) {
+        if (objects.capacity() <= next + 1)
+            objects.reserve(2 * next + 2);
+        objects.resize(next + 2);
+    }
 }
 
 int32_t PdfEngine::takeNumber() {

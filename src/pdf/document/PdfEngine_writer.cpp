@@ -158,8 +158,7 @@ bool PdfEngine::flushObjects() {
             objectOffsets.resize(n + 1);
         bool dropSoftMasks = getConformance() == 4;
         // Objects 1 and 2 (pages root, catalog) stay until the end; every slot below
-        // flushFrom is empty already, and so is every slot from the next number on (the
-        // table grows by doubling, so that may be half of it).
+        // flushFrom is empty already, and so is every slot from the next number on.
         const size_t end = std::min(n, static_cast<size_t>(nextNumber));
         for (size_t i = std::max<size_t>(3, flushFrom); i < end; ++i) {
             if (objects[i] == nullptr)
