@@ -24,6 +24,9 @@ std::string wideToUtf8(std::u16string_view wide) {
         conversionOK)
         return {};
     out.resize(static_cast<size_t>(dst - begin));
+    // Without the room for three bytes a unit: callers keep these texts (a batch's paths, for
+    // the whole conversion), and ASCII would hold three times its size.
+    out.shrink_to_fit();
     return out;
 }
 
