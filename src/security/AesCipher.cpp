@@ -5,6 +5,7 @@
 #include "platform/SecureWipe.h"
 #include "security/CbcPieces.h"
 #include "security/CryptCipher.h"
+#include "security/PieceCipher.h"
 
 #include <algorithm>
 
@@ -63,4 +64,10 @@ void AesCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink
     sink(vector.data(), vector.size());
     if (!encryptCbcPieces(kAes128CbcPad, key.data(), vector.data(), in, length, sink))
         throw "AesCipher::encrypt ::: encryption failed";
+}
+
+std::unique_ptr<PieceCipher> AesCipher::preparePiece() {
+    if (cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
+        throw "AesCipher::encrypt ::: no random bytes";
+    return std::make_unique<PieceCipher>(kAes128CbcPad, key.data(), key.size(), vector.data());
 }

@@ -6,7 +6,10 @@
 #include "util/ByteSink.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+class PieceCipher;
 
 class AesCipher {
 public:
@@ -25,6 +28,8 @@ public:
     void encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
     // The same bytes for in[0 .. length), handed to the sink in pieces.
     void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
+    // The same bytes, made later by the piece: the vector is drawn now, in its turn.
+    std::unique_ptr<PieceCipher> preparePiece();
 
 private:
     RandomContext random;

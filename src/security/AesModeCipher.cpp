@@ -5,6 +5,7 @@
 #include "platform/SecureWipe.h"
 #include "security/CbcPieces.h"
 #include "security/CryptCipher.h"
+#include "security/PieceCipher.h"
 
 #include <algorithm>
 
@@ -85,4 +86,13 @@ void AesModeCipher::encryptTo(const unsigned char* in, size_t length, const Byte
     if (!encryptCbcPieces(cryptAlgorithmId(cipherAes, modeCbcPad, 32), key.data(),
                           vector.empty() ? nullptr : vector.data(), in, length, sink))
         throw "AesModeCipher::encrypt ::: encryption failed";
+}
+
+std::unique_ptr<PieceCipher> AesModeCipher::preparePiece() {
+    if (mode != cbc || !padding)
+        return nullptr;
+    if (!vector.empty() && cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
+        throw "AesModeCipher::encrypt ::: no random bytes";
+    return std::make_unique<PieceCipher>(cryptAlgorithmId(cipherAes, modeCbcPad, 32), key.data(),
+                                         key.size(), vector.empty() ? nullptr : vector.data());
 }

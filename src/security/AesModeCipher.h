@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class PieceCipher;
 
 class AesModeCipher {
 public:
@@ -33,6 +36,9 @@ public:
     void encrypt(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
     // The same bytes for in[0 .. length), handed to the sink; in pieces for CBC with padding.
     void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
+    // For CBC with padding: the same bytes, made later by the piece, whose vector is drawn now,
+    // in its turn. Null (and nothing drawn) for the other modes.
+    std::unique_ptr<PieceCipher> preparePiece();
 
 private:
     int32_t mode;

@@ -1,7 +1,10 @@
 #include "security/PdfObjCipher.h"
 
+#include "platform/SecureWipe.h"
 #include "security/AesCipher.h"
 #include "security/AesModeCipher.h"
+#include "security/CryptCipher.h"
+#include "security/PieceCipher.h"
 #include "security/RC4.h"
 #include "security/RC4Microsoft.h"
 
@@ -38,10 +41,13 @@ PdfObjCipher::PdfObjCipher(const std::vector<unsigned char>& key, size_t offset,
             rc4 = std::make_unique<RC4>();
             rc4->setKey(key, offset, length);
         }
+        rc4Key = keyRange(key, offset, length);
     }
 }
 
-PdfObjCipher::~PdfObjCipher() = default;
+PdfObjCipher::~PdfObjCipher() {
+    secureWipe(rc4Key.data(), rc4Key.size());
+}
 
 void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const std::vector<unsigned char>& in,
                            size_t offset, size_t length) {
@@ -62,6 +68,7 @@ void PdfObjCipher::encrypt(std::vector<unsigned char>& out, const unsigned char*
         return;
     }
     // RC4 works in place on the output: no memory beyond it.
+    rc4Used = true;
     out.assign(data, data + length);
     rc4->crypt(out, 0, length);
 }
@@ -81,6 +88,7 @@ void PdfObjCipher::encryptTo(const unsigned char* in, size_t length, const ByteS
         aesMode->encryptTo(in, length, sink);
         return;
     }
+    rc4Used = true;
     // RC4 pieces are encrypted in place in one buffer of at most this size.
     constexpr size_t pieceSize = 65536;
     std::vector<unsigned char> piece(std::min(length, pieceSize));
@@ -92,6 +100,18 @@ void PdfObjCipher::encryptTo(const unsigned char* in, size_t length, const ByteS
         in += n;
         length -= n;
     }
+}
+
+std::unique_ptr<PieceCipher> PdfObjCipher::preparePiece() {
+    if (aes)
+        return aes->preparePiece();
+    if (aesMode)
+        return aesMode->preparePiece();
+    if (rc4Used || rc4Key.empty() || rc4Key.size() > 32)
+        return nullptr;
+    rc4Used = true;
+    return std::make_unique<PieceCipher>(cryptAlgorithmId(cipherRc4, 0, rc4Key.size()),
+                                         rc4Key.data(), rc4Key.size(), nullptr);
 }
 
 void PdfObjCipher::finish() {

@@ -12,6 +12,7 @@
 class AesCipher;
 class AesModeCipher;
 class Arc4Interface;
+class PieceCipher;
 
 class PdfObjCipher {
 public:
@@ -33,6 +34,10 @@ public:
     void encrypt(std::vector<unsigned char>& out, const unsigned char* data, size_t length);
     // The same bytes for in[0 .. length), handed to the sink in bounded pieces.
     void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
+    // The same bytes as encryptTo, made later by the piece (on any thread); what must happen in
+    // order (an AES vector drawn) happens now. Null when this cipher cannot hand its work over:
+    // an RC4 key stream already begun.
+    std::unique_ptr<PieceCipher> preparePiece();
     // Marks the piece finished. Nothing is pending: AES output is complete after encrypt
     // and RC4 has no final block.
     void finish();
@@ -41,6 +46,10 @@ private:
     std::unique_ptr<Arc4Interface> rc4;
     std::unique_ptr<AesCipher> aes;
     std::unique_ptr<AesModeCipher> aesMode;
+    // The RC4 key, for pieces made on other threads; wiped at destruction.
+    std::vector<unsigned char> rc4Key;
+    // The RC4 key stream has begun: a piece would start it again.
+    bool rc4Used = false;
     bool finished = false;
     int32_t revision;
 };

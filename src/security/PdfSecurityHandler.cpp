@@ -14,6 +14,7 @@
 #include "security/Md5.h"
 #include "security/ObjectRc4Cipher.h"
 #include "security/PdfObjCipher.h"
+#include "security/PieceCipher.h"
 #include "security/RC4.h"
 #include "security/RC4Microsoft.h"
 #include "security/RandomGenerator.h"
@@ -381,6 +382,14 @@ void PdfSecurityHandler::encryptTo(const unsigned char* in, size_t length, const
     startPiece();
     objectCipher->encryptTo(in, length, sink);
     objectCipher->finish();
+}
+
+std::unique_ptr<PieceCipher> PdfSecurityHandler::preparePiece() {
+    startPiece();
+    std::unique_ptr<PieceCipher> piece = objectCipher->preparePiece();
+    if (piece != nullptr)
+        objectCipher->finish();
+    return piece;
 }
 
 int32_t PdfSecurityHandler::encryptedLength(int32_t n) const {

@@ -23,6 +23,7 @@ class ObjectRc4Cipher;
 class PdfFrame;
 class PdfLiteral;
 class PdfObjCipher;
+class PieceCipher;
 class RandomGenerator;
 class Sha256;
 
@@ -60,6 +61,11 @@ public:
     // The same for in[0 .. length), handed to the sink in bounded pieces: a long stream is
     // never held twice.
     void encryptTo(const unsigned char* in, size_t length, const ByteSink& sink);
+    // The same bytes as encryptTo, made later by the returned piece, which any thread may run:
+    // everything that must happen in order (the object's key, an AES vector drawn in its turn)
+    // happens now. Null when the current cipher cannot hand its work over; encryptTo then
+    // serves, as if this had not been called.
+    std::unique_ptr<PieceCipher> preparePiece();
     // The length of the encrypted form of n plain bytes.
     int32_t encryptedLength(int32_t n) const;
     // The same without the 32-bit bound.

@@ -8,13 +8,14 @@
 //   qel_security_probe r5 FLAGS RANDOMHEX USERHEX OWNERHEX P
 //       revision 5: the passwords set with the random bytes given, in the order the
 //       handler draws them.
-//   qel_security_probe doc FLAGS USER OWNER P OUT.pdf [--pdfa PROFILE.icc] IMAGE ...
+//   qel_security_probe doc FLAGS USER OWNER P OUT.pdf [--workers N] [--pdfa PROFILE.icc] IMAGE ...
 //       an encrypted document written by the engine as a conversion writes it: one A4 page
 //       per TIFF or JPEG image through the page builders (an IMAGE of --blank gives a blank
 //       page with an empty content stream), the document information, the end. USER and OWNER are
 //       the password texts; P holds the permission bits (print 0x4, modify 0x8, copy 0x10, annotate
 //       0x20, fill in 0x100, extract 0x200, assemble 0x400, print in high quality 0x800). With
-//       --pdfa the document also gets the PDF/A output intent and metadata.
+//       --pdfa the document also gets the PDF/A output intent and metadata. --workers sets the
+//       writer's threads for large encrypted streams (0: the writer encrypts every stream).
 #include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfFrame.h"
@@ -61,7 +62,8 @@ bool parseInt(const char* text, int32_t& out) {
 
 int usage() {
     std::fputs("usage: qel_security_probe keys|r5 FLAGS HEX USERHEX OWNERHEX P\n"
-               "       qel_security_probe doc FLAGS USER OWNER P OUT [--pdfa ICC] IMAGE ...\n",
+               "       qel_security_probe doc FLAGS USER OWNER P OUT [--workers N] [--pdfa ICC] "
+               "IMAGE ...\n",
                stderr);
     return 2;
 }
@@ -83,13 +85,18 @@ int writeDocument(int argc, char** argv) {
     const std::string user = argv[3], owner = argv[4];
     int first = 7;
     std::string profile;
-    if (std::strcmp(argv[first], "--pdfa") == 0) {
-        if (argc < first + 3)
+    int32_t workers = -1;
+    while (first + 1 < argc && argv[first][0] == '-' && argv[first][1] == '-' &&
+           std::strcmp(argv[first], "--blank") != 0) {
+        if (std::strcmp(argv[first], "--pdfa") == 0)
+            profile = argv[first + 1];
+        else if (std::strcmp(argv[first], "--workers") != 0 || !parseInt(argv[first + 1], workers))
             return usage();
-        profile = argv[first + 1];
         first += 2;
     }
     PdfEngine e;
+    if (workers >= 0)
+        e.setEncryptionWorkers(workers);
     e.newDocument();
     std::string failure;
     if (!e.beginDocument(utf8ToWide(argv[6])))

@@ -2,6 +2,7 @@
 // storing and reserving numbers, resolving references, appending pages, releasing.
 #include "pdf/document/PdfEngine.h"
 
+#include "pdf/document/OutputQueue.h"
 #include "pdf/document/PageResources.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfEngineStream.h"
@@ -15,9 +16,16 @@
 PdfEngine::PdfEngine(std::string c)
     : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(c)) {}
 
-PdfEngine::~PdfEngine() = default;
+PdfEngine::~PdfEngine() {
+    // What the flushes reported written reaches the file, as it would have without workers.
+    try {
+        finishQueue();
+    } catch (...) {
+    }
+}
 
 int32_t PdfEngine::newDocument(uint32_t) {
+    finishQueue();
     objects.clear();
     objectOffsets.clear();
     flushFrom = 0;
@@ -181,6 +189,7 @@ void PdfEngine::setCurrentPageResources(std::shared_ptr<PageResources> resources
 }
 
 int32_t PdfEngine::releaseObjects() {
+    finishQueue();
     objects.clear();
     objects.shrink_to_fit();
     trailer.reset();

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+class OutputQueue;
 class PageResources;
 class PdfEngineStream;
 class PdfSecurityHandler;
@@ -28,6 +29,12 @@ class PdfEngine {
 public:
     // Size of the output file stream's buffer.
     static constexpr size_t outputBufferSize = 102400;
+    // An encrypted stream of at least this many bytes, written by a flush, is encrypted on a
+    // worker thread while the writer goes on with what follows it.
+    static constexpr size_t parallelStreamMinimum = 64 * 1024;
+    // The stream bytes and text that may wait for the workers at most; a larger stream is
+    // encrypted by the writer itself.
+    static constexpr size_t parallelBytesBound = 32 * 1024 * 1024;
 
     // content: the bytes of a PDF file to read, or "" for a new document; the tokenizer
     // holds them.
@@ -139,9 +146,13 @@ public:
     // Appends the data of a stream being written to out, encrypted when a handler is given,
     // and returns how many bytes that made. While the streamed writer frames an object in its
     // text buffer, the data goes straight to the file after the text before it instead: the
-    // same bytes, without a copy of the whole. Throws when the bytes made are not the count
-    // that encryption predicts, on which the stream's /Length relies.
+    // same bytes, without a copy of the whole; during a flush a large stream is encrypted on a
+    // worker thread and written in its turn. Throws when the bytes made are not the count that
+    // encryption predicts, on which the stream's /Length relies.
     uint64_t appendStreamData(std::string& out, std::string_view data, PdfSecurityHandler* handler);
+    // Worker threads for large encrypted streams: -1 (the default) as many as the machine
+    // offers, up to 4; 0 none, every stream encrypted in turn by the writer.
+    void setEncryptionWorkers(int32_t count) { encryptionWorkers = count; }
 
     // ---- Reader ----
 
@@ -165,6 +176,12 @@ private:
 
     // Steps of the writers.
     void writeText();
+    // Bytes for the file, after everything queued for it; counted.
+    void writeBytes(const char* data, size_t count);
+    // Hands the stream's encryption to a worker; false when it stays with the writer.
+    bool queueStream(std::string_view data, PdfSecurityHandler* handler, uint64_t expected);
+    // Writes every queued piece (waiting for the workers) and joins the workers.
+    void finishQueue();
     // "N 0 obj", the object's text, "endobj", into the text buffer.
     void appendObject(int32_t number, const PdfElem& obj);
     // A streamed frame: LF, the offset recorded, then the object.
@@ -202,4 +219,11 @@ private:
 
     std::shared_ptr<PageResources> currentResources;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
+
+    int32_t encryptionWorkers = -1;
+    // A flush is writing: large encrypted streams may go to the workers (never in the end
+    // pass, after which no worker may remain).
+    bool flushing = false;
+    // Last: its workers are joined before anything they could reach goes.
+    std::unique_ptr<OutputQueue> outputQueue;
 };

@@ -5,6 +5,7 @@
 // graphics-state registry have no objects to add here yet.
 #include "pdf/document/PdfEngine.h"
 
+#include "pdf/document/OutputQueue.h"
 #include "pdf/document/PageResources.h"
 #include "pdf/metadata/XmpPacketWriter.h"
 #include "pdf/objects/PdfArr.h"
@@ -15,12 +16,14 @@
 #include "pdf/objects/PdfStr.h"
 #include "pdf/objects/PdfStream.h"
 #include "security/PdfSecurityHandler.h"
+#include "security/PieceCipher.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -70,10 +73,52 @@ void PdfEngine::appendHeader() {
     textBuffer += "\n%\xE0\xE0\xE0\xE0\n";
 }
 
+void PdfEngine::writeBytes(const char* data, size_t count) {
+    if (outputQueue != nullptr && !outputQueue->empty())
+        outputQueue->addText(data, count);
+    else
+        outputFile.write(data, static_cast<std::streamsize>(count));
+    bytesWritten += count;
+}
+
 void PdfEngine::writeText() {
-    outputFile.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
-    bytesWritten += textBuffer.size();
+    writeBytes(textBuffer.data(), textBuffer.size());
     textBuffer.clear();
+}
+
+bool PdfEngine::queueStream(std::string_view data, PdfSecurityHandler* handler, uint64_t expected) {
+    if (!flushing || data.size() < parallelStreamMinimum || data.size() > parallelBytesBound)
+        return false;
+    if (outputQueue == nullptr) {
+        unsigned workers = 0;
+        if (encryptionWorkers >= 0) {
+            workers = static_cast<unsigned>(encryptionWorkers);
+        } else {
+            const unsigned cores = std::thread::hardware_concurrency();
+            workers = cores > 1 ? std::min(4u, cores - 1) : 0;
+        }
+        if (workers == 0)
+            return false;
+        outputQueue = std::make_unique<OutputQueue>(workers, workers + 1, parallelBytesBound);
+    }
+    if (!outputQueue->start())
+        return false;
+    std::unique_ptr<PieceCipher> piece = handler->preparePiece();
+    if (piece == nullptr)
+        return false;
+    if (piece->outputSize(data.size()) != expected)
+        throw "PdfEngine::appendStreamData ::: encrypted stream differs from its length";
+    outputQueue->addJob(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                        std::move(piece), outputFile);
+    bytesWritten += expected;
+    return true;
+}
+
+void PdfEngine::finishQueue() {
+    if (outputQueue == nullptr)
+        return;
+    outputQueue->writeReady(outputFile, true);
+    outputQueue.reset();
 }
 
 void PdfEngine::appendObject(int32_t number, const PdfElem& obj) {
@@ -95,13 +140,13 @@ uint64_t PdfEngine::appendStreamData(std::string& out, std::string_view data,
         writeText();
     else
         out.reserve(out.size() + expected);
+    if (direct && handler != nullptr && queueStream(data, handler, expected))
+        return expected;
     uint64_t made = 0;
     auto put = [&](const unsigned char* bytes, size_t count) {
         made += count;
         if (direct) {
-            outputFile.write(reinterpret_cast<const char*>(bytes),
-                             static_cast<std::streamsize>(count));
-            bytesWritten += count;
+            writeBytes(reinterpret_cast<const char*>(bytes), count);
         } else {
             out.append(reinterpret_cast<const char*>(bytes), count);
         }
@@ -135,6 +180,8 @@ bool PdfEngine::beginDocument(const std::u16string& path) {
     try {
         if (version < '1' || version > '7')
             version = '7';
+        // Pieces of an earlier file that was never ended go to that file.
+        finishQueue();
         openOutput(outputFile, path, outputBuffer.get(), outputBufferSize);
         bytesWritten = 0;
         textBuffer.clear();
@@ -150,9 +197,9 @@ bool PdfEngine::beginDocument(const std::u16string& path) {
 
 bool PdfEngine::flushObjects() {
     bool ok = true;
+    flushing = true;
     try {
-        outputFile.put('\n');
-        ++bytesWritten;
+        writeBytes("\n", 1);
         size_t n = objects.size();
         if (objectOffsets.size() < n + 1)
             objectOffsets.resize(n + 1);
@@ -170,6 +217,8 @@ bool PdfEngine::flushObjects() {
             flushFrom = i + 1;
         }
         writeText();
+        if (outputQueue != nullptr)
+            outputQueue->writeReady(outputFile, false);
         outputFile.flush();
         flushFrom = static_cast<size_t>(nextNumber);
         currentResources.reset();
@@ -178,6 +227,7 @@ bool PdfEngine::flushObjects() {
         textBuffer.clear();
         outputFile.flush(); // what was written so far reaches the file
     }
+    flushing = false;
     return ok && outputFile.good();
 }
 
@@ -258,13 +308,15 @@ void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
 
 bool PdfEngine::endDocument() {
     bool ok = true;
+    // Every stream still with the workers reaches the file first, and no worker outlives the
+    // document.
+    finishQueue();
     try {
         endSecurity();
         int32_t code = getConformance();
         if (code == 3 || code == 4)
             endPdfA(4);
-        outputFile.put('\n');
-        ++bytesWritten;
+        writeBytes("\n", 1);
         size_t n = objects.size();
         if (objectOffsets.size() < n + 1)
             objectOffsets.resize(n + 1);
