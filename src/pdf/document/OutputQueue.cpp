@@ -71,21 +71,12 @@ void OutputQueue::work() {
 }
 
 void OutputQueue::addText(const char* data, size_t count) {
+    if (count == 0)
+        return;
+    if (pieces.empty() || pieces.back().job != nullptr)
+        pieces.emplace_back();
+    pieces.back().text.append(data, count);
     bytesWaiting += count;
-    // In blocks of one size, which the heap reuses exactly: growing strings of every size
-    // beside the streams' data would scatter a long batch over ever more memory.
-    while (count > 0) {
-        if (pieces.empty() || pieces.back().job != nullptr ||
-            pieces.back().text.size() == textBlock) {
-            pieces.emplace_back();
-            pieces.back().text.reserve(textBlock);
-        }
-        std::string& text = pieces.back().text;
-        const size_t n = std::min(count, textBlock - text.size());
-        text.append(data, n);
-        data += n;
-        count -= n;
-    }
 }
 
 OutputQueue::Buffer OutputQueue::takeBuffer(size_t count) {

@@ -64,8 +64,6 @@ private:
         std::unique_ptr<Job> job;
     };
 
-    // Text is queued in blocks of this size.
-    static constexpr size_t textBlock = 64 * 1024;
     // Buffers of written jobs kept for the next ones, in all.
     static constexpr size_t spareBytes = 8 * 1024 * 1024;
 
