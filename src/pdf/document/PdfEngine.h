@@ -35,6 +35,11 @@ public:
     // The stream bytes and text that may wait for the workers at most; a larger stream is
     // encrypted by the writer itself.
     static constexpr size_t parallelBytesBound = 32 * 1024 * 1024;
+    // Streams in the workers' hands at most (encrypted or not yet written), and so the most
+    // workers worth having: the writer's thread, reading the pages, is the bottleneck beyond,
+    // and more would only let a long batch's rare bursts raise its peak memory above a short
+    // batch's.
+    static constexpr unsigned maxParallelJobs = 3;
 
     // content: the bytes of a PDF file to read, or "" for a new document; the tokenizer
     // holds them.
@@ -150,8 +155,8 @@ public:
     // worker thread and written in its turn. Throws when the bytes made are not the count that
     // encryption predicts, on which the stream's /Length relies.
     uint64_t appendStreamData(std::string& out, std::string_view data, PdfSecurityHandler* handler);
-    // Worker threads for large encrypted streams: -1 (the default) as many as the machine
-    // offers, up to 4; 0 none, every stream encrypted in turn by the writer.
+    // Worker threads for large encrypted streams: -1 (the default) one less than the processor
+    // has cores, up to maxParallelJobs; 0 none, every stream encrypted in turn by the writer.
     void setEncryptionWorkers(int32_t count) { encryptionWorkers = count; }
 
     // ---- Reader ----

@@ -95,11 +95,12 @@ bool PdfEngine::queueStream(std::string_view data, PdfSecurityHandler* handler, 
             workers = static_cast<unsigned>(encryptionWorkers);
         } else {
             const unsigned cores = std::thread::hardware_concurrency();
-            workers = cores > 1 ? std::min(4u, cores - 1) : 0;
+            workers = cores > 1 ? std::min(maxParallelJobs, cores - 1) : 0;
         }
         if (workers == 0)
             return false;
-        outputQueue = std::make_unique<OutputQueue>(workers, workers + 1, parallelBytesBound);
+        outputQueue = std::make_unique<OutputQueue>(workers, std::min(workers + 1, maxParallelJobs),
+                                                    parallelBytesBound);
     }
     if (!outputQueue->start())
         return false;
