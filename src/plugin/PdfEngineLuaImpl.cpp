@@ -1,5 +1,6 @@
 #include "plugin/PdfEngineLuaImpl.h"
 
+#include "pdf/document/PdfEngine.h"
 #include "platform/RegularFile.h"
 #include "plugin/ConversionOptions.h"
 #include "plugin/HostReports.h"
@@ -77,6 +78,10 @@ int createPdfDoc(lua_State* L) {
         openDocuments[path] = facade;
         documentPageSizes[path] = {width, height};
         bool ready = facade->openDocument(path) == 1;
+        // Between its calls the host has control: a document kept open leaves no thread of
+        // ours in its process, so its pages are encrypted in turn by the writer.
+        if (ready && facade->getEngine() != nullptr)
+            facade->getEngine()->setEncryptionWorkers(0);
         if (ready && !options.apply(*facade)) {
             // A document without the PDF/A or the encryption asked for is not kept.
             facade->discardDocument();

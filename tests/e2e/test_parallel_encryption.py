@@ -25,6 +25,15 @@ METHODS = [
 ]
 
 
+# Lua: the number of threads of the host's process.
+THREADS = ("local function threads()\n"
+           "  for line in io.lines('/proc/self/status') do\n"
+           "    local n = line:match('^Threads:%s*(%d+)')\n"
+           "    if n then return n end\n"
+           "  end\n"
+           "end\n")
+
+
 def noise(seed, width, height, bits):
     """A PostScript page of width x height pixels of seeded noise (gray or bilevel): large
     after compression, as a detailed scan is."""
@@ -90,8 +99,10 @@ class ParallelEncryption(ConversionTest, pdf_security.EncryptionAssertions):
             secure = lua_list(["secure", method, "user", "owner", "2", "4", "1", "1"])
             script += "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
                 lua_str(self.out("m%d.pdf" % i)), lua_list(self.sources()), PLAIN_PDFA, secure)
-        r = self.run_clean(script)
-        self.assertEqual(self.results(r), ["true"] * len(METHODS))
+            # The workers of a conversion end with its call.
+            script += "io.write(threads() == before and 'joined' or 'left', '\\n')\n"
+        r = self.run_clean(THREADS + "local before = threads()\n" + script)
+        self.assertEqual(self.results(r), ["true", "joined"] * len(METHODS))
         for i, (method, revision, _) in enumerate(METHODS):
             with self.subTest(method=method):
                 self.assertEncrypted(self.out("m%d.pdf" % i), "user", "owner", revision,
@@ -101,14 +112,20 @@ class ParallelEncryption(ConversionTest, pdf_security.EncryptionAssertions):
         pdf = self.out("doc.pdf")
         secure = lua_list(["secure", "AESV3 (AES256 SHA256)", "user", "owner", "0", "0", "0",
                            "0"])
-        script = "pdfengine.CreatePdfDoc(%s, %s, %s, 0, 0)\n" % (lua_str(pdf), PLAIN_PDFA,
-                                                                 secure)
+        # The host's thread count, written after every call: no thread of ours waits in the
+        # host's process while a document stays open between calls.
+        script = THREADS + "pdfengine.CreatePdfDoc(%s, %s, %s, 0, 0)\n" % (
+            lua_str(pdf), PLAIN_PDFA, secure) + "io.write(threads(), '\\n')\n"
         for source in self.sources():
-            script += "pdfengine.AddImage(%s, %s)\n" % (lua_str(pdf), lua_str(source))
+            script += "pdfengine.AddImage(%s, %s)\nio.write(threads(), '\\n')\n" % (
+                lua_str(pdf), lua_str(source))
         script += "pdfengine.ClosePdfDoc(%s, 'Ann', 'k', 's')\n" % lua_str(pdf)
         r = self.run_clean(script)
         self.assertEqual(r.reports, ["CreatePdfDoc:OK"] + ["AddImage:OK"] * len(self.sources()) +
                          ["ClosePdfDoc:OK"])
+        counts = self.results(r)
+        self.assertEqual(len(counts), len(self.sources()) + 1)
+        self.assertEqual(set(counts), {counts[0]})
         self.assertEncrypted(pdf, "user", "owner", 5, 0, jpegs=self.jpegs, bilevel=self.pixels)
 
     def test_workers_keep_the_layout_of_the_writer_alone(self):
