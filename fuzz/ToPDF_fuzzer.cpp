@@ -5,10 +5,11 @@
 // must never raise a script error, must leave exactly their documented results, and may only
 // throw a message text inside, never out.
 //
-// Every path a value can name lies in a scratch folder of small fixtures (a TIFF scan, a JPEG,
-// an ICC profile, an empty file, a truncated TIFF, a GIF, a folder, a FIFO): strings from the
-// input lose their slashes, and the fixtures are restored and every other file removed after
-// each input, so that no run can touch anything outside the folder or depend on an earlier one.
+// Every path a value can name lies in a scratch folder of small fixtures (a TIFF scan, a JPEG
+// and one large enough for the encryption workers, an ICC profile, an empty file, a truncated
+// TIFF, a GIF, a folder, a FIFO): strings from the input lose their slashes, and the fixtures
+// are restored and every other file removed after each input, so that no run can touch
+// anything outside the folder or depend on an earlier one.
 // The target works in that folder: give it the corpus and the artifact prefix as absolute paths.
 #include "plugin/PdfEngineLuaImpl.h"
 #include "plugin/ToPDF.h"
@@ -58,6 +59,12 @@ const std::map<std::string, std::string>& fixtures() {
         f["empty.jpg"] = "";
         f["soi.jpg"] = "\xFF\xD8";
         f["cut.tif"] = f["scan.tif"].substr(0, f["scan.tif"].size() / 2);
+        // Large enough that an encrypted conversion hands its stream to the worker threads:
+        // the photo behind two comment segments.
+        std::string large = f["photo.jpg"].substr(0, 2);
+        for (int i = 0; i < 2; ++i)
+            large += std::string("\xFF\xFE\xFF\xFF") + std::string(65533, 'c');
+        f["large.jpg"] = large + f["photo.jpg"].substr(2);
         return f;
     }();
     return files;
@@ -88,7 +95,8 @@ const std::vector<std::string> dictionary = {"scan.tif",
                                              "owner",
                                              "\xC3\x28.pdf",
                                              "300",
-                                             "-1"};
+                                             "-1",
+                                             "large.jpg"};
 
 const std::string scratch = [] {
     char pattern[] = "/tmp/qel_topdf_fuzz.XXXXXX";

@@ -10,7 +10,7 @@ DICTIONARY = [
     "scan.tif", "photo.jpg", "gray.icc", "picture.gif", "empty.jpg", "soi.jpg", "cut.tif",
     "folder.tif", "fifo.jpg", "missing.tif", "out.pdf", "secure", "pdfa", "",
     "AESV3 (AES256 SHA256)", "AESV2 (AES128 RC4 MD5)", "V2 (RC4 MD5)", "1", "2", "4",
-    "user", "owner", "\xC3\x28.pdf", "300", "-1"]
+    "user", "owner", "\xC3\x28.pdf", "300", "-1", "large.jpg"]
 FUNCTIONS = ["ToPDF", "SetPDFDocumentSize", "CreatePdfDoc", "AddImage", "ClosePdfDoc"]
 
 
@@ -79,6 +79,20 @@ SEEDS = {
                    + topdf(word("out.pdf"), [word("folder.tif")])
                    + topdf(word("out.pdf"), [word("fifo.jpg"), word("cut.tif")])
                    + topdf(word("out.pdf"), [word("missing.tif"), word("picture.gif")]),
+    "large_pages_every_method": b"\x80"
+                                + topdf(word("out.pdf"), [word("large.jpg"), word("scan.tif"),
+                                                          word("large.jpg"), word("photo.jpg"),
+                                                          word("large.jpg")], None, aes256())
+                                + topdf(word("out.pdf"), [word("large.jpg"), word("large.jpg")],
+                                        None, table(word("secure"),
+                                                    word("AESV2 (AES128 RC4 MD5)"),
+                                                    word("user"), word("owner"), word("1"),
+                                                    word("2"), word("4"), word("1")))
+                                + topdf(word("out.pdf"), [word("large.jpg"), word("cut.tif"),
+                                                          word("large.jpg")], None,
+                                        table(word("secure"), word("V2 (RC4 MD5)"),
+                                              word("user"), word("owner"), word("1"),
+                                              word("2"), word("4"), word("1"))),
     "destination_is_source": b"\x80" + topdf(word("scan.tif"), [word("scan.tif")]),
     "bad_destinations": b"\x80" + topdf(word("folder.tif"), [word("photo.jpg")])
                         + topdf(word("\xC3\x28.pdf"), [word("photo.jpg")])
