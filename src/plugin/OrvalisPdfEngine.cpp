@@ -176,8 +176,7 @@ int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std
         PdfEngine& e = openEngine("OrvalisPdfEngine::setDocumentInfo ::: no document is open");
         // PDF/A wants the information and its XMP copy to agree, and XML cannot carry some
         // characters: leave those out of both.
-        const int32_t conformance = e.getConformance();
-        const bool pdfa = conformance == 3 || conformance == 4;
+        const bool pdfa = e.isPdfA();
         auto text = [pdfa](const std::u16string& t) {
             return unicodeString(pdfa ? Xmp::dropForbidden(t) : t);
         };

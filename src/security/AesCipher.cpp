@@ -3,7 +3,6 @@
 #include "security/AesCipher.h"
 
 #include "platform/SecureWipe.h"
-#include "security/CbcPieces.h"
 #include "security/CryptCipher.h"
 #include "security/PieceCipher.h"
 
@@ -59,10 +58,7 @@ void AesCipher::encrypt(const unsigned char* data, size_t length, std::vector<un
 }
 
 void AesCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
-    if (cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
-        throw "AesCipher::encrypt ::: no random bytes";
-    sink(vector.data(), vector.size());
-    if (!encryptCbcPieces(kAes128CbcPad, key.data(), vector.data(), in, length, sink))
+    if (!preparePiece()->runTo(in, length, sink))
         throw "AesCipher::encrypt ::: encryption failed";
 }
 

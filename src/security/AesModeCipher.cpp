@@ -3,7 +3,6 @@
 #include "security/AesModeCipher.h"
 
 #include "platform/SecureWipe.h"
-#include "security/CbcPieces.h"
 #include "security/CryptCipher.h"
 #include "security/PieceCipher.h"
 
@@ -73,18 +72,14 @@ void AesModeCipher::encrypt(const unsigned char* data, size_t length,
 }
 
 void AesModeCipher::encryptTo(const unsigned char* in, size_t length, const ByteSink& sink) {
-    if (mode != cbc || !padding) {
+    const std::unique_ptr<PieceCipher> piece = preparePiece();
+    if (piece == nullptr) {
         std::vector<unsigned char> out;
         encrypt(in, length, out);
         sink(out.data(), out.size());
         return;
     }
-    if (!vector.empty() && cryptRandomBytes(&random, vector.data(), vector.size()) != cryptOk)
-        throw "AesModeCipher::encrypt ::: no random bytes";
-    if (!vector.empty())
-        sink(vector.data(), vector.size());
-    if (!encryptCbcPieces(cryptAlgorithmId(cipherAes, modeCbcPad, 32), key.data(),
-                          vector.empty() ? nullptr : vector.data(), in, length, sink))
+    if (!piece->runTo(in, length, sink))
         throw "AesModeCipher::encrypt ::: encryption failed";
 }
 

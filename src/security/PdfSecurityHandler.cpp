@@ -393,18 +393,17 @@ std::unique_ptr<PieceCipher> PdfSecurityHandler::preparePiece() {
 }
 
 int32_t PdfSecurityHandler::encryptedLength(int32_t n) const {
-    requireKeys("PdfSecurityHandler::encryptedLength ::: the handler has no keys");
+    const uint64_t size = encryptedSize(static_cast<uint64_t>(std::max(n, 0)));
     if (revision != 4 && revision != 5)
         return n;
-    // The vector, then n rounded up past the next multiple of 16.
-    const int64_t length = (static_cast<int64_t>(std::max(n, 0)) & ~int64_t{15}) + 32;
-    return static_cast<int32_t>(std::min<int64_t>(length, std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(std::min<uint64_t>(size, std::numeric_limits<int32_t>::max()));
 }
 
 uint64_t PdfSecurityHandler::encryptedSize(uint64_t n) const {
     requireKeys("PdfSecurityHandler::encryptedLength ::: the handler has no keys");
     if (revision != 4 && revision != 5)
         return n;
+    // The vector, then n rounded up past the next multiple of 16.
     return (n & ~uint64_t{15}) + 32;
 }
 

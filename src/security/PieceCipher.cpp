@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
+
+// Each piece of runTo is one write of the file: large enough that the calls cost nothing.
+constexpr size_t pieceSize = 65536;
 
 struct WipedContext {
     CipherContext ctx{};
@@ -65,4 +69,33 @@ bool PieceCipher::runInPlace(unsigned char* data, size_t n, unsigned char tail[1
         return false;
     written = 16;
     return cryptEncryptFinal(&c.ctx, tail, &written) == cryptOk && written == tailSize(n);
+}
+
+bool PieceCipher::runTo(const unsigned char* in, size_t n, const ByteSink& sink) const {
+    if (n > 0 && in == nullptr)
+        return false;
+    WipedContext c;
+    if (cryptEncryptInit(&c.ctx, algorithm, key, withVector ? vector : nullptr) != cryptOk)
+        return false;
+    if (withVector)
+        sink(vector, sizeof vector);
+    const size_t room = pieceSize + 16;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[room]);
+    unsigned char* out = buffer.get();
+    for (size_t done = 0; done < n;) {
+        const size_t count = std::min(pieceSize, n - done);
+        size_t written = room;
+        if (cryptEncryptUpdate(&c.ctx, in + done, count, out, &written) != cryptOk)
+            return false;
+        if (written > 0)
+            sink(out, written);
+        done += count;
+    }
+    size_t written = room;
+    if (cryptEncryptFinal(&c.ctx, out, &written) != cryptOk)
+        return false;
+    if (written > 0)
+        sink(out, written);
+    secureWipe(out, room);
+    return true;
 }

@@ -4,6 +4,8 @@
 // given, so any thread may do it while the writer goes on.
 #pragma once
 
+#include "util/ByteSink.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +29,10 @@ public:
     // the vector, data[0 .. inPlaceSize(n)), then tail[0 .. tailSize(n)) (the padded last
     // block of AES). False for an empty input or when the cipher library fails.
     bool runInPlace(unsigned char* data, size_t n, unsigned char tail[16]) const;
+    // The same encrypted form of in[0 .. n), the vector first, handed to the sink in bounded
+    // pieces (the ciphertext never exists whole); an empty input gives one padding block for
+    // AES. False when the cipher library fails.
+    bool runTo(const unsigned char* in, size_t n, const ByteSink& sink) const;
     size_t inPlaceSize(size_t n) const;
     size_t tailSize(size_t n) const;
 

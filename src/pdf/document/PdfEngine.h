@@ -89,6 +89,11 @@ public:
     // 0 plain ("1.4", "1.6", "1.7"), 3 PDF/A level A ("a"), 4 PDF/A level B ("b"),
     // -1 anything else ("" included).
     int32_t getConformance() const;
+    // Either level of PDF/A.
+    bool isPdfA() const {
+        const int32_t code = getConformance();
+        return code == 3 || code == 4;
+    }
     // The output intent with the ICC profile at the path: 0 done, 2 failed with a
     // message text, 1 failed otherwise; on failure nothing is stored.
     int32_t setOutputIntent(const std::u16string& iccPath);

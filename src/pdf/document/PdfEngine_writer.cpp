@@ -314,8 +314,7 @@ bool PdfEngine::endDocument() {
     finishQueue();
     try {
         endSecurity();
-        int32_t code = getConformance();
-        if (code == 3 || code == 4)
+        if (isPdfA())
             endPdfA(4);
         writeBytes("\n", 1);
         size_t n = objects.size();
@@ -344,8 +343,7 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
             version = '7';
         openOutput(file, path, nullptr, 0);
         endSecurity();
-        int32_t code = getConformance();
-        if (code == 3 || code == 4)
+        if (isPdfA())
             endPdfA(3);
         textBuffer.clear();
         appendHeader();
