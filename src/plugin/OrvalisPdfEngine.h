@@ -38,9 +38,19 @@ public:
     int32_t setEncryptionW(const std::string& method, const std::u16string& userPassword,
                            const std::u16string& ownerPassword);
     // One image on a new A4 page, or on a page of width by height points, written at once.
+    // When it fails, getPageFailure() says why.
     int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
     int32_t addImagePageSized(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
                               int32_t height);
+    // Why the last image page failed: the message text of the image code (or the text of a
+    // standard exception, or that the page could not be written to the file); "" after a page
+    // that succeeded.
+    const std::string& getPageFailure() const { return pageFailure; }
+    // The image pages of the open document asked for, and those written.
+    int32_t getPagesAsked() const { return pagesAsked; }
+    int32_t getPagesWritten() const { return pagesWritten; }
+    // A page that the caller refused before asking (its file is no image) counts as asked.
+    void countRefusedPage() { ++pagesAsked; }
     int32_t setDocumentInfo(const std::u16string& title, const std::u16string& author,
                             const std::u16string& subject, const std::u16string& keywords,
                             const std::u16string& creator);
@@ -71,6 +81,18 @@ private:
     // The engine of the open document; throws a message text when none is open.
     PdfEngine& openEngine(const char* failure) const;
 
+    // The texts of an image page's failures that no message text of the library tells.
+    struct PageTexts {
+        const char* noDocument;
+        const char* failed;
+        const char* unwritten;
+    };
+    // Runs the page builder on the open engine, counting the page and keeping its failure.
+    template <class Build> int32_t imagePage(const PageTexts& texts, Build&& build);
+
     std::unique_ptr<PdfEngine> engine;
     std::u16string outputPath;
+    std::string pageFailure;
+    int32_t pagesAsked = 0;
+    int32_t pagesWritten = 0;
 };
