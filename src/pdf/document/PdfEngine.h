@@ -5,7 +5,8 @@
 //
 // Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
 // (conformance, output intent, permissions, encryption), PdfEngine_writer.cpp (the
-// streamed and the whole-document writers).
+// streamed and the whole-document writers), PdfEngine_registries.cpp (the records of the
+// resources that content streams name).
 #pragma once
 
 #include "pdf/document/PdfCharContentAnalyzer.h"
@@ -21,6 +22,8 @@
 
 class OutputQueue;
 class PageResources;
+class PdfColorSpaceDetails;
+class PdfColorSpot;
 class PdfEngineStream;
 class PdfSecurityHandler;
 class PdfStream;
@@ -120,6 +123,13 @@ public:
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
 
+    // ---- Document resource registries ----
+
+    // The record of a spot colour space, made the first time: the name CS and the colour-space
+    // counter, a reserved reference, and the space's Separation array stored under it. The
+    // record lives as long as the document.
+    PdfColorSpaceDetails* getColorSpace(const PdfColorSpot* spot);
+
     // ---- Page builders (src/pdf/image/PdfEngine_pages.cpp) ----
 
     // One image file centred on a new A4 page, or on a page of width by height points,
@@ -171,6 +181,13 @@ public:
     std::string getStreamData(const PdfEngineStream& stream);
 
 private:
+    // The registries hold records of the graphics library; they are defined with the
+    // registries' code alone.
+    struct Registries;
+    struct RegistriesDeleter {
+        void operator()(Registries* registries) const;
+    };
+
     // Grows the table so that the next number has a slot.
     void reserveSlot();
     // The next number, counted in the trailer's /Size.
@@ -228,6 +245,7 @@ private:
     int32_t nextNumber = 0;
 
     std::shared_ptr<PageResources> currentResources;
+    std::unique_ptr<Registries, RegistriesDeleter> registries;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
 
     int32_t encryptionWorkers = -1;
