@@ -3,35 +3,22 @@
 // colour-space counter), whose Separation arrays are stored as their records are made.
 #include "pdf/document/PdfEngine.h"
 
-#include "pdf/graphics/PdfColorSpaceDetails.h"
 #include "util/NumberText.h"
 
 #include <limits>
-#include <map>
-
-struct PdfEngine::Registries {
-    int32_t colorSpaceCounter = 0;
-    std::map<const PdfColorSpot*, std::unique_ptr<PdfColorSpaceDetails>> spotColorSpaces;
-};
-
-void PdfEngine::RegistriesDeleter::operator()(Registries* r) const {
-    delete r;
-}
 
 PdfColorSpaceDetails* PdfEngine::getColorSpace(const PdfColorSpot* spot) {
     if (spot == nullptr)
         throw "PdfEngine::getColorSpace ::: no spot color space";
-    if (registries == nullptr)
-        registries.reset(new Registries);
-    auto found = registries->spotColorSpaces.find(spot);
-    if (found != registries->spotColorSpaces.end())
+    auto found = spotColorSpaces.find(spot);
+    if (found != spotColorSpaces.end())
         return found->second.get();
-    if (registries->colorSpaceCounter == std::numeric_limits<int32_t>::max())
+    if (colorSpaceCounter == std::numeric_limits<int32_t>::max())
         throw "PdfEngine::getColorSpace ::: no color space name left";
-    PdfIdentifier name("CS" + intToString(registries->colorSpaceCounter), true);
+    PdfIdentifier name("CS" + intToString(colorSpaceCounter), true);
     std::unique_ptr<PdfEngineRef> ref = newReference();
     auto details = std::make_unique<PdfColorSpaceDetails>(name, *ref, spot);
     details->storeSpotObject(this);
-    ++registries->colorSpaceCounter;
-    return registries->spotColorSpaces.emplace(spot, std::move(details)).first->second.get();
+    ++colorSpaceCounter;
+    return spotColorSpaces.emplace(spot, std::move(details)).first->second.get();
 }

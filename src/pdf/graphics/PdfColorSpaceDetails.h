@@ -10,7 +10,7 @@
 
 class PdfArr;
 class PdfColorSpot;
-class PdfEngine;
+class PdfGraphicsDocument;
 
 class PdfColorSpaceDetails {
 public:
@@ -22,10 +22,10 @@ public:
     const PdfColorSpot* getSpot() const { return spot; }
 
     // The spot colour space's Separation array (its tint transform added to the document).
-    std::unique_ptr<PdfArr> getSpotObject(PdfEngine* engine) const;
+    std::unique_ptr<PdfArr> getSpotObject(PdfGraphicsDocument* engine) const;
     // Stores that array under the reference, the first time only: the record's object is
     // in the document once. Throws for a record without a spot colour space.
-    void storeSpotObject(PdfEngine* engine);
+    void storeSpotObject(PdfGraphicsDocument* engine);
     bool isStored() const { return stored; }
 
 private:

@@ -23,7 +23,7 @@ PdfColorSpot::PdfColorSpot(const std::string& n, float t, const ColorOneRaw* alt
 
 PdfColorSpot::~PdfColorSpot() = default;
 
-std::unique_ptr<PdfArr> PdfColorSpot::getSpotObject(PdfEngine* engine) const {
+std::unique_ptr<PdfArr> PdfColorSpot::getSpotObject(PdfGraphicsDocument* engine) const {
     const PdfIdentifier* space = nullptr;
     std::vector<float> c0, c1;
     switch (colorKindOf(*alternate)) {

@@ -11,7 +11,7 @@
 
 class ColorOneRaw;
 class PdfArr;
-class PdfEngine;
+class PdfGraphicsDocument;
 
 class PdfColorSpot {
 public:
@@ -28,7 +28,7 @@ public:
 
     // [/Separation name alternate-space function], the tint transform added to the document
     // at once. Throws for an alternate that is not RGB, gray or CMYK, before adding anything.
-    std::unique_ptr<PdfArr> getSpotObject(PdfEngine* engine) const;
+    std::unique_ptr<PdfArr> getSpotObject(PdfGraphicsDocument* engine) const;
 
 private:
     float tint;

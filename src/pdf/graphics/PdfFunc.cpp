@@ -1,6 +1,6 @@
 #include "pdf/graphics/PdfFunc.h"
 
-#include "pdf/document/PdfEngine.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
@@ -79,13 +79,13 @@ bool samplesFit(const std::vector<int32_t>& size, size_t outputs, int32_t bits, 
 
 } // namespace
 
-PdfFunc::PdfFunc(PdfEngine* e, std::unique_ptr<PdfElem> obj, size_t in, size_t out)
+PdfFunc::PdfFunc(PdfGraphicsDocument* e, std::unique_ptr<PdfElem> obj, size_t in, size_t out)
     : engine(e), object(std::move(obj)), inputs(in), outputs(out) {}
 
 PdfFunc::~PdfFunc() = default;
 
 std::unique_ptr<PdfFunc>
-PdfFunc::createSampled(PdfEngine* engine, const std::vector<float>& domain,
+PdfFunc::createSampled(PdfGraphicsDocument* engine, const std::vector<float>& domain,
                        const std::vector<float>& range, const std::vector<int32_t>& size,
                        int32_t bitsPerSample, int32_t order, const std::vector<float>& encode,
                        const std::vector<float>& decode, const std::string& samples) {
@@ -129,7 +129,7 @@ PdfFunc::createSampled(PdfEngine* engine, const std::vector<float>& domain,
     return std::unique_ptr<PdfFunc>(new PdfFunc(engine, std::move(stream), inputs, outputs));
 }
 
-std::unique_ptr<PdfFunc> PdfFunc::createExponential(PdfEngine* engine,
+std::unique_ptr<PdfFunc> PdfFunc::createExponential(PdfGraphicsDocument* engine,
                                                     const std::vector<float>& domain,
                                                     const std::vector<float>& range,
                                                     const std::vector<float>& c0,
@@ -167,7 +167,7 @@ std::unique_ptr<PdfFunc> PdfFunc::createExponential(PdfEngine* engine,
 }
 
 std::unique_ptr<PdfFunc>
-PdfFunc::createStitching(PdfEngine* engine, const std::vector<float>& domain,
+PdfFunc::createStitching(PdfGraphicsDocument* engine, const std::vector<float>& domain,
                          const std::vector<float>& range, const std::vector<PdfFunc*>& functions,
                          const std::vector<float>& bounds, const std::vector<float>& encode) {
     if (engine == nullptr)
@@ -211,7 +211,7 @@ PdfFunc::createStitching(PdfEngine* engine, const std::vector<float>& domain,
     return std::unique_ptr<PdfFunc>(new PdfFunc(engine, std::move(dict), 1, outputs));
 }
 
-std::unique_ptr<PdfFunc> PdfFunc::createPostScript(PdfEngine* engine,
+std::unique_ptr<PdfFunc> PdfFunc::createPostScript(PdfGraphicsDocument* engine,
                                                    const std::vector<float>& domain,
                                                    const std::vector<float>& range,
                                                    const std::string& code) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class PdfEngine;
+class PdfGraphicsDocument;
 
 class PdfFunc {
 public:
@@ -20,12 +20,12 @@ public:
     // 32) for every output at every grid point, packed in rows without padding; order 1
     // (linear) or 3 (cubic). The samples are Flate-compressed at once.
     static std::unique_ptr<PdfFunc>
-    createSampled(PdfEngine* engine, const std::vector<float>& domain,
+    createSampled(PdfGraphicsDocument* engine, const std::vector<float>& domain,
                   const std::vector<float>& range, const std::vector<int32_t>& size,
                   int32_t bitsPerSample, int32_t order, const std::vector<float>& encode,
                   const std::vector<float>& decode, const std::string& samples);
     // Type 2: one input; C0 and C1 empty for their defaults [0] and [1].
-    static std::unique_ptr<PdfFunc> createExponential(PdfEngine* engine,
+    static std::unique_ptr<PdfFunc> createExponential(PdfGraphicsDocument* engine,
                                                       const std::vector<float>& domain,
                                                       const std::vector<float>& range,
                                                       const std::vector<float>& c0,
@@ -34,11 +34,11 @@ public:
     // the same number of outputs, each added to the document now. The functions stay their
     // callers'.
     static std::unique_ptr<PdfFunc>
-    createStitching(PdfEngine* engine, const std::vector<float>& domain,
+    createStitching(PdfGraphicsDocument* engine, const std::vector<float>& domain,
                     const std::vector<float>& range, const std::vector<PdfFunc*>& functions,
                     const std::vector<float>& bounds, const std::vector<float>& encode);
     // Type 4: the calculator program, braces included. Flate-compressed at once.
-    static std::unique_ptr<PdfFunc> createPostScript(PdfEngine* engine,
+    static std::unique_ptr<PdfFunc> createPostScript(PdfGraphicsDocument* engine,
                                                      const std::vector<float>& domain,
                                                      const std::vector<float>& range,
                                                      const std::string& code);
@@ -49,16 +49,17 @@ public:
 
     // Adds the function to the document the first time; the same reference after that.
     const PdfEngineRef& getReference();
-    PdfEngine* getEngine() const { return engine; }
+    PdfGraphicsDocument* getEngine() const { return engine; }
     size_t getInputCount() const { return inputs; }
     size_t getOutputCount() const { return outputs; }
     // The dictionary or stream until it is added to the document, then null.
     const PdfElem* getObject() const { return object.get(); }
 
 private:
-    PdfFunc(PdfEngine* engine, std::unique_ptr<PdfElem> object, size_t inputs, size_t outputs);
+    PdfFunc(PdfGraphicsDocument* engine, std::unique_ptr<PdfElem> object, size_t inputs,
+            size_t outputs);
 
-    PdfEngine* engine;
+    PdfGraphicsDocument* engine;
     std::unique_ptr<PdfEngineRef> reference;
     std::unique_ptr<PdfElem> object;
     size_t inputs;

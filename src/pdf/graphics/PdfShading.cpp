@@ -1,10 +1,10 @@
 #include "pdf/graphics/PdfShading.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
 #include "pdf/graphics/PdfColorSpaceDetails.h"
 #include "pdf/graphics/PdfFunc.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/graphics/SpotColor.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfBool.h"
@@ -50,7 +50,8 @@ const GradientTexts radialTexts = {
 
 } // namespace
 
-PdfShading::PdfShading(PdfEngine* e) : dictionary(std::make_unique<PdfFrame>()), engine(e) {
+PdfShading::PdfShading(PdfGraphicsDocument* e)
+    : dictionary(std::make_unique<PdfFrame>()), engine(e) {
     if (engine == nullptr)
         throw "PdfShading::PdfShading ::: no document";
 }
@@ -146,7 +147,7 @@ void PdfShading::putFunction(PdfFunc* function, size_t inputs, const char* text)
     dictionary->set(PdfNames::Function, function->getReference().clone());
 }
 
-std::unique_ptr<PdfShading> PdfShading::createFunctionShading(PdfEngine* engine,
+std::unique_ptr<PdfShading> PdfShading::createFunctionShading(PdfGraphicsDocument* engine,
                                                               const ColorOneRaw* color,
                                                               const std::vector<float>& domain,
                                                               const std::vector<float>& matrix,
@@ -170,7 +171,7 @@ std::unique_ptr<PdfShading> PdfShading::createFunctionShading(PdfEngine* engine,
 }
 
 std::unique_ptr<PdfShading>
-PdfShading::createGradient(PdfEngine* engine, const ColorOneRaw* color,
+PdfShading::createGradient(PdfGraphicsDocument* engine, const ColorOneRaw* color,
                            const std::vector<float>& coords, const std::vector<float>& domain,
                            PdfFunc* function, const std::vector<bool>& extend, int32_t type) {
     const GradientTexts& texts = type == 3 ? radialTexts : axialTexts;
@@ -199,23 +200,21 @@ PdfShading::createGradient(PdfEngine* engine, const ColorOneRaw* color,
     return shading;
 }
 
-std::unique_ptr<PdfShading> PdfShading::createAxial(PdfEngine* engine, const ColorOneRaw* color,
-                                                    const std::vector<float>& coords,
-                                                    const std::vector<float>& domain,
-                                                    PdfFunc* function,
-                                                    const std::vector<bool>& extend) {
+std::unique_ptr<PdfShading>
+PdfShading::createAxial(PdfGraphicsDocument* engine, const ColorOneRaw* color,
+                        const std::vector<float>& coords, const std::vector<float>& domain,
+                        PdfFunc* function, const std::vector<bool>& extend) {
     return createGradient(engine, color, coords, domain, function, extend, 2);
 }
 
-std::unique_ptr<PdfShading> PdfShading::createRadial(PdfEngine* engine, const ColorOneRaw* color,
-                                                     const std::vector<float>& coords,
-                                                     const std::vector<float>& domain,
-                                                     PdfFunc* function,
-                                                     const std::vector<bool>& extend) {
+std::unique_ptr<PdfShading>
+PdfShading::createRadial(PdfGraphicsDocument* engine, const ColorOneRaw* color,
+                         const std::vector<float>& coords, const std::vector<float>& domain,
+                         PdfFunc* function, const std::vector<bool>& extend) {
     return createGradient(engine, color, coords, domain, function, extend, 3);
 }
 
-std::unique_ptr<PdfShading> PdfShading::simpleGradient(PdfEngine* engine,
+std::unique_ptr<PdfShading> PdfShading::simpleGradient(PdfGraphicsDocument* engine,
                                                        const std::vector<float>& coords,
                                                        const ColorOneRaw* color0,
                                                        const ColorOneRaw* color1, bool extendStart,
@@ -230,8 +229,9 @@ std::unique_ptr<PdfShading> PdfShading::simpleGradient(PdfEngine* engine,
                           type);
 }
 
-std::unique_ptr<PdfShading> PdfShading::simpleAxial(PdfEngine* engine, double x0, double y0,
-                                                    double x1, double y1, const ColorOneRaw* color0,
+std::unique_ptr<PdfShading> PdfShading::simpleAxial(PdfGraphicsDocument* engine, double x0,
+                                                    double y0, double x1, double y1,
+                                                    const ColorOneRaw* color0,
                                                     const ColorOneRaw* color1, bool extendStart,
                                                     bool extendEnd) {
     return simpleGradient(engine,
@@ -240,15 +240,15 @@ std::unique_ptr<PdfShading> PdfShading::simpleAxial(PdfEngine* engine, double x0
                           color0, color1, extendStart, extendEnd, 2);
 }
 
-std::unique_ptr<PdfShading> PdfShading::simpleAxial(PdfEngine* engine, float x0, float y0, float x1,
-                                                    float y1, const ColorOneRaw* color0,
+std::unique_ptr<PdfShading> PdfShading::simpleAxial(PdfGraphicsDocument* engine, float x0, float y0,
+                                                    float x1, float y1, const ColorOneRaw* color0,
                                                     const ColorOneRaw* color1) {
     return simpleGradient(engine, {x0, y0, x1, y1}, color0, color1, true, true, 2);
 }
 
-std::unique_ptr<PdfShading> PdfShading::simpleRadial(PdfEngine* engine, double x0, double y0,
-                                                     double r0, double x1, double y1, double r1,
-                                                     const ColorOneRaw* color0,
+std::unique_ptr<PdfShading> PdfShading::simpleRadial(PdfGraphicsDocument* engine, double x0,
+                                                     double y0, double r0, double x1, double y1,
+                                                     double r1, const ColorOneRaw* color0,
                                                      const ColorOneRaw* color1, bool extendStart,
                                                      bool extendEnd) {
     return simpleGradient(engine,
@@ -257,9 +257,9 @@ std::unique_ptr<PdfShading> PdfShading::simpleRadial(PdfEngine* engine, double x
                           color0, color1, extendStart, extendEnd, 3);
 }
 
-std::unique_ptr<PdfShading> PdfShading::simpleRadial(PdfEngine* engine, float x0, float y0,
-                                                     float r0, float x1, float y1, float r1,
-                                                     const ColorOneRaw* color0,
+std::unique_ptr<PdfShading> PdfShading::simpleRadial(PdfGraphicsDocument* engine, float x0,
+                                                     float y0, float r0, float x1, float y1,
+                                                     float r1, const ColorOneRaw* color0,
                                                      const ColorOneRaw* color1) {
     return simpleGradient(engine, {x0, y0, r0, x1, y1, r1}, color0, color1, true, true, 3);
 }

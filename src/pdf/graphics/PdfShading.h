@@ -14,12 +14,12 @@
 
 class ColorOneRaw;
 class PdfColorSpaceDetails;
-class PdfEngine;
+class PdfGraphicsDocument;
 class PdfFunc;
 
 class PdfShading {
 public:
-    explicit PdfShading(PdfEngine* engine);
+    explicit PdfShading(PdfGraphicsDocument* engine);
     ~PdfShading();
     PdfShading(const PdfShading&) = delete;
     PdfShading& operator=(const PdfShading&) = delete;
@@ -36,40 +36,39 @@ public:
     static void getColorComponents(const ColorOneRaw* color, std::vector<float>& out);
 
     // Type 1 over a two-input function; domain empty or four values, matrix empty or six.
-    static std::unique_ptr<PdfShading> createFunctionShading(PdfEngine* engine,
+    static std::unique_ptr<PdfShading> createFunctionShading(PdfGraphicsDocument* engine,
                                                              const ColorOneRaw* color,
                                                              const std::vector<float>& domain,
                                                              const std::vector<float>& matrix,
                                                              PdfFunc* function);
     // Type 2 from [x0 y0 x1 y1] over a one-input function; domain empty or two values;
     // extend empty or two values, written when one of them is true.
-    static std::unique_ptr<PdfShading> createAxial(PdfEngine* engine, const ColorOneRaw* color,
-                                                   const std::vector<float>& coords,
-                                                   const std::vector<float>& domain,
-                                                   PdfFunc* function,
-                                                   const std::vector<bool>& extend);
+    static std::unique_ptr<PdfShading>
+    createAxial(PdfGraphicsDocument* engine, const ColorOneRaw* color,
+                const std::vector<float>& coords, const std::vector<float>& domain,
+                PdfFunc* function, const std::vector<bool>& extend);
     // Type 3 from [x0 y0 r0 x1 y1 r1], radii not negative; otherwise as createAxial.
-    static std::unique_ptr<PdfShading> createRadial(PdfEngine* engine, const ColorOneRaw* color,
-                                                    const std::vector<float>& coords,
-                                                    const std::vector<float>& domain,
-                                                    PdfFunc* function,
-                                                    const std::vector<bool>& extend);
+    static std::unique_ptr<PdfShading>
+    createRadial(PdfGraphicsDocument* engine, const ColorOneRaw* color,
+                 const std::vector<float>& coords, const std::vector<float>& domain,
+                 PdfFunc* function, const std::vector<bool>& extend);
     // From colour 0 to colour 1 through an exponential function (N 1), in colour 0's space.
-    static std::unique_ptr<PdfShading> simpleAxial(PdfEngine* engine, double x0, double y0,
-                                                   double x1, double y1, const ColorOneRaw* color0,
+    static std::unique_ptr<PdfShading> simpleAxial(PdfGraphicsDocument* engine, double x0,
+                                                   double y0, double x1, double y1,
+                                                   const ColorOneRaw* color0,
                                                    const ColorOneRaw* color1, bool extendStart,
                                                    bool extendEnd);
     // Extends both ends.
-    static std::unique_ptr<PdfShading> simpleAxial(PdfEngine* engine, float x0, float y0, float x1,
-                                                   float y1, const ColorOneRaw* color0,
+    static std::unique_ptr<PdfShading> simpleAxial(PdfGraphicsDocument* engine, float x0, float y0,
+                                                   float x1, float y1, const ColorOneRaw* color0,
                                                    const ColorOneRaw* color1);
-    static std::unique_ptr<PdfShading> simpleRadial(PdfEngine* engine, double x0, double y0,
-                                                    double r0, double x1, double y1, double r1,
-                                                    const ColorOneRaw* color0,
+    static std::unique_ptr<PdfShading> simpleRadial(PdfGraphicsDocument* engine, double x0,
+                                                    double y0, double r0, double x1, double y1,
+                                                    double r1, const ColorOneRaw* color0,
                                                     const ColorOneRaw* color1, bool extendStart,
                                                     bool extendEnd);
-    static std::unique_ptr<PdfShading> simpleRadial(PdfEngine* engine, float x0, float y0, float r0,
-                                                    float x1, float y1, float r1,
+    static std::unique_ptr<PdfShading> simpleRadial(PdfGraphicsDocument* engine, float x0, float y0,
+                                                    float r0, float x1, float y1, float r1,
                                                     const ColorOneRaw* color0,
                                                     const ColorOneRaw* color1);
 
@@ -78,7 +77,7 @@ public:
     void setName(int32_t number);
     // Reserved in the document on the first call.
     const PdfEngineRef& getReference();
-    PdfEngine* getEngine() const { return engine; }
+    PdfGraphicsDocument* getEngine() const { return engine; }
     int32_t getShadingType() const { return shadingType; }
     PdfColorSpaceDetails* getColorSpaceDetails() const { return colorSpaceDetails; }
     const ColorOneRaw* getColor() const { return color; }
@@ -97,18 +96,20 @@ public:
 
 private:
     static std::unique_ptr<PdfShading>
-    createGradient(PdfEngine* engine, const ColorOneRaw* color, const std::vector<float>& coords,
-                   const std::vector<float>& domain, PdfFunc* function,
-                   const std::vector<bool>& extend, int32_t type);
-    static std::unique_ptr<PdfShading>
-    simpleGradient(PdfEngine* engine, const std::vector<float>& coords, const ColorOneRaw* color0,
-                   const ColorOneRaw* color1, bool extendStart, bool extendEnd, int32_t type);
+    createGradient(PdfGraphicsDocument* engine, const ColorOneRaw* color,
+                   const std::vector<float>& coords, const std::vector<float>& domain,
+                   PdfFunc* function, const std::vector<bool>& extend, int32_t type);
+    static std::unique_ptr<PdfShading> simpleGradient(PdfGraphicsDocument* engine,
+                                                      const std::vector<float>& coords,
+                                                      const ColorOneRaw* color0,
+                                                      const ColorOneRaw* color1, bool extendStart,
+                                                      bool extendEnd, int32_t type);
     // The dictionary, or a throw of the method's text when the shading is stored.
     PdfFrame& openDictionary(const char* storedText);
     void putFunction(PdfFunc* function, size_t inputs, const char* text);
 
     std::unique_ptr<PdfFrame> dictionary;
-    PdfEngine* engine;
+    PdfGraphicsDocument* engine;
     int32_t shadingType = 0;
     PdfColorSpaceDetails* colorSpaceDetails = nullptr;
     std::unique_ptr<PdfIdentifier> name;

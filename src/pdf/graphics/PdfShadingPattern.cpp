@@ -1,6 +1,6 @@
 #include "pdf/graphics/PdfShadingPattern.h"
 
-#include "pdf/document/PdfEngine.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/graphics/PdfShading.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"

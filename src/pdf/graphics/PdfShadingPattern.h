@@ -11,7 +11,7 @@
 #include <vector>
 
 class PdfColorSpaceDetails;
-class PdfEngine;
+class PdfGraphicsDocument;
 class PdfShading;
 
 class PdfShadingPattern : public PdfFrame {
@@ -31,7 +31,7 @@ public:
     const PdfIdentifier* getShadingName() const;
     const PdfEngineRef& getShadingReference();
     PdfColorSpaceDetails* getColorSpaceDetails() const;
-    PdfEngine* getEngine() const { return engine; }
+    PdfGraphicsDocument* getEngine() const { return engine; }
 
     // Exactly six values.
     void setMatrix(const std::vector<float>& matrix);
@@ -47,7 +47,7 @@ protected:
 
 private:
     PdfShading* shading;
-    PdfEngine* engine;
+    PdfGraphicsDocument* engine;
     std::vector<float> matrix;
     std::unique_ptr<PdfIdentifier> name;
     std::unique_ptr<PdfEngineRef> reference;
