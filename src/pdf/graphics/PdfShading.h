@@ -14,8 +14,8 @@
 
 class ColorOneRaw;
 class PdfColorSpaceDetails;
-class PdfGraphicsDocument;
 class PdfFunc;
+class PdfGraphicsDocument;
 
 class PdfShading {
 public:
