@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+class DocumentFont;
 class OutputQueue;
 class PageResources;
 class PdfEngineStream;
@@ -120,6 +121,13 @@ public:
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
 
+    // ---- Fonts ----
+
+    // Takes over the record of a font the document uses and returns it. The end of the
+    // document has every record write its font, in the order the records were added.
+    DocumentFont* addFontRecord(std::unique_ptr<DocumentFont> record);
+    const std::vector<std::unique_ptr<DocumentFont>>& getFontRecords() const { return fontRecords; }
+
     // ---- Page builders (src/pdf/image/PdfEngine_pages.cpp) ----
 
     // One image file centred on a new A4 page, or on a page of width by height points,
@@ -143,8 +151,9 @@ public:
     bool beginDocument(const std::u16string& path);
     // Writes every finished object (all but the pages root and the catalog) and frees it.
     bool flushObjects();
-    // Writes the end of the document (the remaining objects, the cross-reference table,
-    // the trailer) and closes the file.
+    // Writes the end of the document (the fonts, the remaining objects, the
+    // cross-reference table, the trailer) and closes the file. A font that cannot be written
+    // fails it: the file then has no cross-reference table.
     bool endDocument();
     // Writes the whole document to a file of its own in one pass: "" when done, else the
     // text that was being assembled when it stopped.
@@ -196,6 +205,9 @@ private:
     void appendObject(int32_t number, const PdfElem& obj);
     // A streamed frame: LF, the offset recorded, then the object.
     void writeFrame(int32_t number, const PdfElem& obj);
+    // Has every font record write its font, subset unless the document is PDF/A (which
+    // embeds whole fonts); with setSubsetFirst each record is set to subsetting beforehand.
+    void embedFonts(bool setSubsetFirst);
     void endSecurity();
     void endPdfA(int32_t xmpConformanceCode);
     void appendHeader();
@@ -228,6 +240,10 @@ private:
     int32_t nextNumber = 0;
 
     std::shared_ptr<PageResources> currentResources;
+    // Records whose fonts are to be written, and those written by writeDocument, which are
+    // kept for whoever still refers to them.
+    std::vector<std::unique_ptr<DocumentFont>> fontRecords;
+    std::vector<std::unique_ptr<DocumentFont>> writtenFontRecords;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
 
     int32_t encryptionWorkers = -1;
