@@ -26,22 +26,6 @@
 // are kept as they are.
 namespace {
 
-bool isTiffSignature(std::string_view d) {
-    return d.size() >= 4 && (d.substr(0, 4) == std::string_view("II*\0", 4) ||
-                             d.substr(0, 4) == std::string_view("MM\0*", 4));
-}
-
-// Truncated toward zero and clamped to the 32-bit range; 0 for an undefined value.
-int32_t clampToInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 // A TIFF resolution in dots per inch, 0 when it is absent or unusable.
 int32_t tiffResolution(std::optional<float> field, uint16_t unit) {
     if (!field)
@@ -49,7 +33,7 @@ int32_t tiffResolution(std::optional<float> field, uint16_t unit) {
     float value = *field;
     if (unit == TiffHandle::resolutionUnitCentimeter)
         value = static_cast<float>(static_cast<double>(value) * static_cast<double>(2.54f) + 0.5);
-    return clampToInt(ImageProbe::usableResolution(value));
+    return clampToInt32(ImageProbe::usableResolution(value));
 }
 
 // A whole number of points as an integer, a fraction in the library's real form: a thin image
@@ -101,7 +85,7 @@ std::unique_ptr<PdfElem> PdfImage::doClone() const {
 }
 
 void PdfImage::open(std::string bytes) {
-    if (isTiffSignature(bytes))
+    if (ImageProbe::isTiffSignature(bytes))
         openTiff(bytes);
     else
         openProbed(std::move(bytes));
@@ -297,8 +281,8 @@ void PdfImage::placementDpi(int32_t& x, int32_t& y) const {
         x = xDpi;
         y = yDpi;
     } else {
-        x = clampToInt(probedXDpi);
-        y = clampToInt(probedYDpi);
+        x = clampToInt32(probedXDpi);
+        y = clampToInt32(probedYDpi);
     }
     if (x < 1)
         x = y;
