@@ -419,6 +419,40 @@ TEST(PdfImageRoad, SignatureChoosesTheRoad) {
     }
 }
 
+// A BigTIFF takes the TIFF road in either byte order and gives the page a classic TIFF of it
+// gives; the checks of a page hold for it as for any TIFF.
+TEST(PdfImageRoad, BigTiffIsATiff) {
+    TempDir dir;
+    TiffPage bilevel = noisePage(203, 61);
+    bilevel.compression = COMPRESSION_CCITTFAX4;
+    bilevel.rowsPerStrip = 16;
+    TiffPage gray = noisePage(64, 16);
+    gray.bits = 8;
+    gray.pixels.assign(gray.rowBytes() * gray.height, '\x80');
+    const std::string classic = dir.write("classic.tif", writeTiff({bilevel}));
+    const std::string grayPage = dir.write("gray.tif", writeTiff({gray}));
+    const std::string expected = PdfImage(wide(classic)).getData();
+    for (const char* order : {"-L", "-B"}) {
+        SCOPED_TRACE(order);
+        const std::string big = (dir.path() / "big.tif").string();
+        const std::string bigGray = (dir.path() / "biggray.tif").string();
+        for (const auto& [from, to] : {std::pair{classic, big}, std::pair{grayPage, bigGray}}) {
+            const ToolResult r = runTool(std::string("tiffcp -8 ") + order + " " +
+                                         shellQuote(from) + " " + shellQuote(to));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        ASSERT_EQ(fixtures::readFile(big).substr(0, 4),
+                  std::string(order[1] == 'L' ? "II+\0" : "MM\0+", 4));
+        const PdfImage image(wide(big));
+        EXPECT_EQ(image.getKind(), PdfImage::kindTiff);
+        EXPECT_EQ(image.getWidth(), 203);
+        EXPECT_EQ(image.getHeight(), 61);
+        EXPECT_TRUE(image.getData() == expected);
+        EXPECT_EQ(thrownText([&] { PdfImage refused(wide(bigGray)); }),
+                  "PdfImage::PdfImage ::: TIFF page is not bilevel");
+    }
+}
+
 TEST(PdfImageRoad, UnreadableOrUnknownFilesFail) {
     TempDir dir;
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
