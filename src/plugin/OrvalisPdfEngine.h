@@ -6,9 +6,9 @@
 // set-up operations (document information, permissions, encryption, output intent) with 0;
 // every other value is a failure (0 from a document operation: the output file is bad).
 //
-// Fonts and the reader of existing files are not part of the library yet: addFont,
-// getFontCodePages and encryptExistingFile fail with their message-text result, and since no
-// font can be registered addText finds none and does nothing.
+// Fonts are not part of the library yet: addFont and getFontCodePages fail with their
+// message-text result, and since no font can be registered addText finds none and does
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -55,9 +55,20 @@ public:
     int32_t getFontCodePages(const std::string& fontName, std::string& out);
     // out: the available method texts, each followed by "%"; 1 when there are none.
     int32_t getEncryptionMethods(std::string& out);
+    // Reads the PDF file and writes it again, encrypted with the method and the passwords
+    // (no permissions), as encryptedPathOf(path): 0 done, 2 or 1 failed (getLastFailure says
+    // why). A file that is encrypted already, keeps objects in object streams, or cannot be
+    // read whole is refused. The new file is written beside its name and renamed into place,
+    // so a failure leaves no file behind and an existing file of that name as it was. Any open
+    // document is dropped, and the facade is left without one.
     int32_t encryptExistingFile(const std::u16string& path, const std::string& method,
                                 const std::u16string& ownerPassword,
                                 const std::u16string& userPassword);
+    // The new file's path: the path without its last four characters (".pdf"), followed by
+    // "Encrypted.pdf"; "" when the file name is shorter than four characters.
+    static std::u16string encryptedPathOf(const std::u16string& path);
+    // The message text of the last encryptExistingFile that failed; "" after one that did not.
+    const std::string& getLastFailure() const { return lastFailure; }
 
     int32_t emptyOperation1(int32_t, const std::u16string&) { return 0; }
     int32_t emptyOperation2(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
@@ -70,7 +81,16 @@ public:
 private:
     // The engine of the open document; throws a message text when none is open.
     PdfEngine& openEngine(const char* failure) const;
+    // Attaches the security handler for the method; throws its message text when it cannot.
+    static void applyEncryption(PdfEngine& e, const std::string& method,
+                                const std::u16string& userPassword,
+                                const std::u16string& ownerPassword);
+    // The steps of encryptExistingFile; temporary holds the file being written, if any.
+    void rewriteEncrypted(const std::u16string& path, const std::string& method,
+                          const std::u16string& ownerPassword, const std::u16string& userPassword,
+                          std::string& temporary);
 
     std::unique_ptr<PdfEngine> engine;
     std::u16string outputPath;
+    std::string lastFailure;
 };
