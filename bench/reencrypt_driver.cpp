@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         if (method == nullptr)
             return usage();
     }
-    if (i + 1 != argc)
+    if (i + 1 != argc || std::strncmp(argv[i], "--", 2) == 0)
         return usage();
     const std::u16string path = utf8ToWide(argv[i]);
     const std::u16string ownerText = utf8ToWide(owner), userText = utf8ToWide(user);

@@ -310,15 +310,17 @@ void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::s
         throw "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be opened";
     engine.reset();
     engine = std::make_unique<PdfEngine>(std::move(file));
-    if (engine->readDocument() != 0)
-        throw engine->getReadFailure();
+    const bool read = engine->readDocument() == 0;
+    // These causes first: the read of such a file may fail because of them.
     PdfFrame* trailer = engine->getTrailer();
-    const PdfElem* encrypt = trailer->get(PdfNames::Encrypt);
+    const PdfElem* encrypt = trailer != nullptr ? trailer->get(PdfNames::Encrypt) : nullptr;
     if (encrypt != nullptr && !encrypt->isNull())
         throw "OrvalisPdfEngine::encryptExistingFile ::: the file is encrypted already";
     // The reader does not load them: the new file would lose them.
     if (engine->getCompressedObjectCount() > 0)
         throw "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams";
+    if (!read)
+        throw engine->getReadFailure();
     // The new file has one cross-reference section of its own.
     trailer->remove(PdfNames::Prev);
     trailer->remove(PdfNames::XRefStm);

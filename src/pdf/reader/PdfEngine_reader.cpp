@@ -204,7 +204,9 @@ std::unique_ptr<PdfFrame> PdfEngine::readXrefSection() {
             throw "PdfEngine::readXrefSection ::: object number of the first object in this xref "
                   "subsection is not found";
         std::optional<int64_t> count =
-            nextPlainToken(tokenizer) ? tokenInteger(tokenizer, 0, maxEnd) : std::nullopt;
+            nextPlainToken(tokenizer)
+                ? tokenInteger(tokenizer, 0, std::numeric_limits<int64_t>::max())
+                : std::nullopt;
         if (!count)
             throw "PdfEngine::readXrefSection ::: number of entries in this xref subsection is not "
                   "found";
@@ -457,6 +459,9 @@ std::unique_ptr<PdfElem> PdfEngine::readObject(int32_t depth) {
         tokenizer.seek(mark);
         return dict;
     }
+    // Streams are indirect objects: one inside a container would be written without its data.
+    if (depth > 0)
+        throw "PdfEngine::readObject ::: a stream inside an array or dictionary";
     // The data starts after the line end of the keyword: LF, CR LF, or (not allowed, but
     // met) a lone CR.
     int32_t c = tokenizer.read();
