@@ -23,15 +23,15 @@ import argparse
 import gzip
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+# The corpus search and the measured runs are the public comparison's own.
+from compare_peers import TIME, Result, documentation_pdfs, keep_best
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TIME = "/usr/bin/time"
 USER, OWNER = "user", "owner"
 PAGES = 1000
 
@@ -61,15 +61,6 @@ def pages_of(path):
 
 # ------------------------------------------------------------------------------------------
 # Files
-
-
-def documentation_pdfs():
-    found = []
-    for folder, _, files in os.walk("/usr/share/doc"):
-        for name in files:
-            if name.endswith(".pdf") or name.endswith(".pdf.gz"):
-                found.append(os.path.join(folder, name))
-    return sorted(found)
 
 
 def make_files(work, megabytes):
@@ -136,50 +127,6 @@ def make_files(work, megabytes):
 
 # ------------------------------------------------------------------------------------------
 # Runs
-
-
-class Result:
-    def __init__(self):
-        self.seconds = None
-        self.rss_kib = 0
-        self.error = None
-
-
-def measure(argv, stdout=None):
-    """Wall seconds and peak resident KiB of one run; raises on failure."""
-    with tempfile.NamedTemporaryFile("w+", suffix=".time") as report:
-        out = open(stdout, "wb") if stdout else subprocess.DEVNULL
-        try:
-            start = time.perf_counter()
-            r = subprocess.run([TIME, "-v", "-o", report.name] + argv, stdout=out,
-                               stderr=subprocess.PIPE)
-            seconds = time.perf_counter() - start
-        finally:
-            if stdout:
-                out.close()
-        if r.returncode != 0:
-            raise RuntimeError("%s failed: %s" % (os.path.basename(argv[0]),
-                                                  r.stderr.decode(errors="replace")[-300:]))
-        text = report.read()
-    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    return seconds, int(match.group(1)) if match else 0
-
-
-def keep_best(result, argv, stdout, outputs):
-    # Every tool starts alike: its output is gone, and nothing of an earlier run is still being
-    # written back.
-    for path in outputs:
-        if os.path.lexists(path):
-            os.unlink(path)
-    os.sync()
-    try:
-        seconds, rss = measure(argv, stdout)
-    except RuntimeError as e:
-        result.error = str(e)
-        return
-    if result.seconds is None or seconds < result.seconds:
-        result.seconds = seconds
-    result.rss_kib = max(result.rss_kib, rss)
 
 
 def run_all(args, files):

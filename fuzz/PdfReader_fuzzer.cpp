@@ -15,13 +15,14 @@
 #include "plugin/OrvalisPdfEngine.h"
 #include "util/StringUtil.h"
 
+#include "ScratchFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,19 +39,10 @@ void check(bool ok) {
         std::abort();
 }
 
-const std::string scratch = [] {
-    // In memory where the system has a tmpfs for it.
-    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm/qel_reader_fuzz.XXXXXX"
-                                                       : "/tmp/qel_reader_fuzz.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        std::abort();
-    static const std::string folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    });
-    return folder;
-}();
+// In memory where the system has a tmpfs for it.
+const std::string scratch =
+    makeScratchFolder(fs::is_directory("/dev/shm") ? "/dev/shm/qel_reader_fuzz.XXXXXX"
+                                                   : "/tmp/qel_reader_fuzz.XXXXXX");
 
 const std::string source = scratch + "/in.pdf";
 

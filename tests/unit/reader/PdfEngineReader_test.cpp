@@ -12,6 +12,7 @@
 
 #include "HandMadePdf.h"
 #include "TempDir.h"
+#include "WriteText.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,6 @@
 #include <sstream>
 
 namespace {
-
-std::string written(const PdfElem* value) {
-    std::string out;
-    if (value != nullptr)
-        value->write(&out, nullptr);
-    return out;
-}
 
 // Catalog 1, pages root 2, one page 3 with content 4.
 HandMadePdf onePage(const std::string& content = "0 0 m") {
@@ -93,7 +87,7 @@ TEST(PdfEngineReader, OneSectionLoadsEveryObjectInUse) {
     for (int32_t k : {0, 5, 6, 8})
         EXPECT_EQ(e.getObject(k), nullptr) << k;
     EXPECT_EQ(e.getNextNumber(), 9);
-    EXPECT_EQ(written(e.getTrailer()->get(PdfNames::Size)), "9");
+    EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)), "9");
     EXPECT_EQ(e.getCatalog(), e.getObject(1));
     EXPECT_EQ(e.getPagesRoot(), e.getObject(2));
     EXPECT_EQ(streamData(e, 4), "0 0 m");
@@ -108,9 +102,9 @@ TEST(PdfEngineReader, SizeBelowTheObjectsReadIsRaised) {
     PdfEngine e(p.file);
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
     EXPECT_EQ(e.getNextNumber(), 5);
-    EXPECT_EQ(written(e.getTrailer()->get(PdfNames::Size)), "5");
+    EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)), "5");
     EXPECT_EQ(e.addObject(std::make_unique<PdfNumber>(1))->getObjectNumber(), 5);
-    EXPECT_EQ(written(e.getObject(4)), "<</Length 5>>stream\n0 0 m\nendstream");
+    EXPECT_EQ(writeText(e.getObject(4)), "<</Length 5>>stream\n0 0 m\nendstream");
 }
 
 TEST(PdfEngineReader, UpdatedFileKeepsTheNewestObjectsAndTrailer) {
@@ -122,7 +116,7 @@ TEST(PdfEngineReader, UpdatedFileKeepsTheNewestObjectsAndTrailer) {
     PdfEngine e(p.file);
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
     EXPECT_EQ(streamData(e, 4), "new content");
-    EXPECT_EQ(written(e.getTrailer()->get(PdfNames::Info)), "5 0 R");
+    EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Info)), "5 0 R");
     EXPECT_NE(e.getTrailer()->get(PdfNames::Prev), nullptr); // the newest trailer, as read
     EXPECT_EQ(e.getNextNumber(), 6);
 }
@@ -140,7 +134,7 @@ TEST(PdfEngineReader, FreeHeadUnderNumberOneStartsAtZero) {
                              std::to_string(p.file.size()) + "\n%%EOF\n";
     PdfEngine e(file);
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
-    EXPECT_EQ(written(e.getObject(1)), "<</Type/Catalog/Pages 2 0 R>>");
+    EXPECT_EQ(writeText(e.getObject(1)), "<</Type/Catalog/Pages 2 0 R>>");
     EXPECT_EQ(streamData(e, 4), "0 0 m");
 }
 
@@ -164,7 +158,7 @@ TEST(PdfEngineReader, ValuesReadAreWrittenAgainAsTheyWere) {
     for (const Row& r : rows) {
         PdfEngine e(withObject(r.body));
         ASSERT_EQ(e.readDocument(), 0) << r.body << ": " << e.getReadFailure();
-        EXPECT_EQ(written(e.getObject(5)), r.written) << r.body;
+        EXPECT_EQ(writeText(e.getObject(5)), r.written) << r.body;
     }
 }
 
@@ -187,7 +181,7 @@ TEST(PdfEngineReader, IndirectLengthFramedAfterTheStream) {
     PdfEngine e(p.file);
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
     EXPECT_EQ(streamData(e, 5), "414243>");
-    EXPECT_EQ(written(e.getObject(5)), "<</Filter/AHx/Length 7>>stream\n414243>\nendstream");
+    EXPECT_EQ(writeText(e.getObject(5)), "<</Filter/AHx/Length 7>>stream\n414243>\nendstream");
 }
 
 TEST(PdfEngineReader, NestingIsCapped) {
@@ -322,7 +316,7 @@ TEST(PdfEngineReader, HybridFileStreamFillsWhatTheTableLeaves) {
     PdfEngine e(p.file);
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
     EXPECT_EQ(streamData(e, 4), "0 0 m"); // the table's offset, not the stream's
-    EXPECT_EQ(written(e.getObject(6)), "(listed in the stream only)");
+    EXPECT_EQ(writeText(e.getObject(6)), "(listed in the stream only)");
     EXPECT_EQ(e.getObject(9), nullptr);
     EXPECT_EQ(e.getCompressedObjectCount(), 2);
 }
@@ -376,7 +370,7 @@ TEST(PdfEngineReader, FileReadsAsMemory) {
     ASSERT_EQ(fromFile.readDocument(), 0) << fromFile.getReadFailure();
     ASSERT_EQ(fromMemory.readDocument(), 0);
     for (int32_t k = 1; k < 60; ++k)
-        EXPECT_EQ(written(fromFile.getObject(k)), written(fromMemory.getObject(k))) << k;
+        EXPECT_EQ(writeText(fromFile.getObject(k)), writeText(fromMemory.getObject(k))) << k;
     EXPECT_EQ(streamData(fromFile, 4), large);
 }
 

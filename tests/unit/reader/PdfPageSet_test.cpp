@@ -9,17 +9,11 @@
 #include "pdf/objects/PdfNames.h"
 
 #include "HandMadePdf.h"
+#include "WriteText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string written(const PdfElem* value) {
-    std::string out;
-    if (value != nullptr)
-        value->write(&out, nullptr);
-    return out;
-}
 
 // The catalog (1) and the page-tree objects given, in one section.
 std::string tree(const std::vector<std::pair<int, std::string>>& nodes) {
@@ -51,27 +45,27 @@ TEST(PdfPageSet, PagesInheritTheirAncestorsAttributes) {
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->getPageCount(), 3);
     const std::string resources = "<</Font<</F1 20 0 R>>>>";
-    EXPECT_EQ(written(set->getPage(1)),
+    EXPECT_EQ(writeText(set->getPage(1)),
               "<</Parent 3 0 R/Type/Page/Resources" + resources +
                   "/MediaBox[0 0 400 300]/CropBox[1 1 399 299]/Rotate 90>>");
     // Its own entries stay; a null one is taken as absent.
-    EXPECT_EQ(written(set->getPage(2)),
+    EXPECT_EQ(writeText(set->getPage(2)),
               "<</Type/Page/Parent 3 0 R/MediaBox[0 0 100 100]/Resources" + resources +
                   "/Rotate 0/CropBox[1 1 399 299]>>");
-    EXPECT_EQ(written(set->getPage(3)),
+    EXPECT_EQ(writeText(set->getPage(3)),
               "<</Type/Page/Parent 2 0 R/Resources" + resources + "/MediaBox[0 0 400 300]>>");
     // The nodes are typed and counted as they are.
     const auto* inner = dynamic_cast<const PdfFrame*>(e.getObject(3));
     ASSERT_NE(inner, nullptr);
-    EXPECT_EQ(written(inner->get(PdfNames::Count)), "2");
-    EXPECT_EQ(written(inner->get(PdfNames::Type)), "/Pages");
-    EXPECT_EQ(written(e.getPagesRoot()->get(PdfNames::Count)), "3");
+    EXPECT_EQ(writeText(inner->get(PdfNames::Count)), "2");
+    EXPECT_EQ(writeText(inner->get(PdfNames::Type)), "/Pages");
+    EXPECT_EQ(writeText(e.getPagesRoot()->get(PdfNames::Count)), "3");
 }
 
 TEST(PdfPageSet, PageWithoutAnyBoxGetsLetter) {
     PdfEngine e(tree({{2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>"}, {10, "<< >>"}}));
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
-    EXPECT_EQ(written(e.getPageSet()->getPage(1)), "<</Type/Page/MediaBox[0 0 612 792]>>");
+    EXPECT_EQ(writeText(e.getPageSet()->getPage(1)), "<</Type/Page/MediaBox[0 0 612 792]>>");
 }
 
 TEST(PdfPageSet, PagesByNumberAndByCount) {
