@@ -1,11 +1,11 @@
 #include "pdf/reader/PdfPageSet.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfObjectTable.h"
 
 namespace {
 
@@ -19,19 +19,23 @@ bool present(const PdfElem* value) {
 
 // The dictionary a page-tree value stands for (not a stream), or null.
 PdfFrame* dictionaryOf(PdfElem* value) {
-    PdfElem* object = PdfEngine::getPdfObject(value);
+    PdfElem* object = PdfObjectTable::resolve(value);
     return object != nullptr && object->isDict() ? static_cast<PdfFrame*>(object) : nullptr;
 }
 
 PdfArr* arrayOf(PdfElem* value) {
-    PdfElem* object = PdfEngine::getPdfObject(value);
+    PdfElem* object = PdfObjectTable::resolve(value);
     return object != nullptr && object->isArray() ? static_cast<PdfArr*>(object) : nullptr;
 }
 
 } // namespace
 
-PdfPageSet::PdfPageSet(PdfEngine* e) : engine(e) {
+PdfPageSet::PdfPageSet(PdfObjectTable* d, PdfFrame* c) : document(d), catalog(c) {
     load();
+}
+
+PdfFrame* PdfPageSet::pagesRoot() const {
+    return catalog != nullptr ? dictionaryOf(catalog->get(PdfNames::Pages)) : nullptr;
 }
 
 PdfPageSet::~PdfPageSet() = default;
@@ -42,12 +46,11 @@ void PdfPageSet::load() {
     pageNumbers.clear();
     attributeStack.clear();
     nodesSeen.clear();
-    PdfFrame* catalog = engine != nullptr ? engine->getCatalog() : nullptr;
     if (catalog == nullptr)
         throw "PdfPageSet::load ::: the document has no catalog";
     iteratePages(catalog->get(PdfNames::Pages), 0);
     attributeStack.clear();
-    if (PdfFrame* root = engine->getPagesRoot())
+    if (PdfFrame* root = pagesRoot())
         root->set(PdfNames::Count, std::make_unique<PdfNumber>(static_cast<int32_t>(pages.size())));
 }
 
@@ -121,7 +124,7 @@ void PdfPageSet::iteratePages(PdfElem* node, int32_t depth) {
 }
 
 PdfEngineRef* PdfPageSet::findPage(int32_t index) {
-    PdfFrame* node = engine != nullptr ? engine->getPagesRoot() : nullptr;
+    PdfFrame* node = pagesRoot();
     int64_t base = 0;
     for (int32_t depth = 0; node != nullptr && depth <= maxDepth; ++depth) {
         PdfArr* kids = arrayOf(node->get(PdfNames::Kids));
@@ -133,7 +136,7 @@ PdfEngineRef* PdfPageSet::findPage(int32_t index) {
             PdfFrame* kidDict = dictionaryOf(kid);
             const auto* count = kidDict != nullptr
                                     ? dynamic_cast<const PdfNumber*>(
-                                          PdfEngine::getPdfObject(kidDict->get(PdfNames::Count)))
+                                          PdfObjectTable::resolve(kidDict->get(PdfNames::Count)))
                                     : nullptr;
             const int64_t size = count != nullptr ? count->intValue() : 1;
             if (index - base < size) {
@@ -156,17 +159,17 @@ std::unique_ptr<PdfEngineRef> PdfPageSet::getPageOrigRef(int32_t n) {
             return nullptr;
         if (!pages.empty()) {
             const PdfEngineRef* ref = pages[static_cast<size_t>(i)];
-            return std::make_unique<PdfEngineRef>(engine, ref->getObjectNumber(), 0);
+            return std::make_unique<PdfEngineRef>(document, ref->getObjectNumber(), 0);
         }
         const int32_t index = static_cast<int32_t>(i);
         auto known = pageNumbers.find(index);
         if (known != pageNumbers.end())
-            return std::make_unique<PdfEngineRef>(engine, known->second, 0);
+            return std::make_unique<PdfEngineRef>(document, known->second, 0);
         PdfEngineRef* found = findPage(index);
         if (found == nullptr)
             return nullptr;
         pageNumbers[index] = found->getObjectNumber();
-        return std::make_unique<PdfEngineRef>(engine, found->getObjectNumber(), 0);
+        return std::make_unique<PdfEngineRef>(document, found->getObjectNumber(), 0);
     } catch (...) {
         throw "PdfPageSet::getPageOrigRef :::";
     }

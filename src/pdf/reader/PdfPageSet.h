@@ -14,17 +14,18 @@
 #include <vector>
 
 class PdfElem;
-class PdfEngine;
 class PdfEngineRef;
 class PdfFrame;
+class PdfObjectTable;
 
 class PdfPageSet {
 public:
     // Levels of the page tree below the pages root, at most.
     static constexpr int32_t maxDepth = 256;
 
-    // The page list of the engine's pages root, loaded at once (throws as load does).
-    explicit PdfPageSet(PdfEngine* engine);
+    // The page list of the catalog's /Pages in the document's object table, loaded at once
+    // (throws as load does). Neither is owned.
+    PdfPageSet(PdfObjectTable* document, PdfFrame* catalog);
     ~PdfPageSet();
     PdfPageSet(const PdfPageSet&) = delete;
     PdfPageSet& operator=(const PdfPageSet&) = delete;
@@ -49,8 +50,11 @@ public:
 
 private:
     void iteratePages(PdfElem* node, int32_t depth);
+    // The catalog's /Pages, or null.
+    PdfFrame* pagesRoot() const;
 
-    PdfEngine* engine;
+    PdfObjectTable* document;
+    PdfFrame* catalog;
     // Page indexes known without the flat list, to object numbers.
     std::map<int32_t, int32_t> pageNumbers;
     // The flat list; the references belong to the /Kids arrays.

@@ -14,12 +14,12 @@
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfBool.h"
 #include "pdf/objects/PdfEngineRef.h"
-#include "pdf/objects/PdfEngineStream.h"
 #include "pdf/objects/PdfLiteral.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNilRef.h"
 #include "pdf/objects/PdfNumber.h"
 #include "pdf/objects/PdfStr.h"
+#include "pdf/reader/PdfEngineStream.h"
 #include "pdf/reader/PdfPageSet.h"
 #include "platform/RegularFile.h"
 #include "util/StringUtil.h"
@@ -609,7 +609,7 @@ int32_t PdfEngine::readCatalog() {
     if (pagesRef == nullptr || pages == nullptr || !pages->isDict())
         throw "PdfEngine::readCatalog ::: the catalog's /Pages is not a reference to a dictionary";
     pagesRoot = static_cast<PdfFrame*>(pages);
-    pageSet = std::make_unique<PdfPageSet>(this);
+    pageSet = std::make_unique<PdfPageSet>(this, catalog);
     return 0;
 }
 

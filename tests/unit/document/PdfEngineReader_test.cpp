@@ -3,7 +3,7 @@
 // afterwards, hostile cross-reference data that must fail with a message text, and the same
 // results from a file as from memory.
 #include "pdf/document/PdfEngine.h"
-#include "pdf/objects/PdfEngineStream.h"
+#include "pdf/reader/PdfEngineStream.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
