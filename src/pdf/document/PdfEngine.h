@@ -6,22 +6,25 @@
 // Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
 // (conformance, output intent, permissions, encryption), PdfEngine_pages.cpp (the page
 // builders), PdfEngine_writer.cpp (the streamed and the whole-document writers),
+// PdfEngine_registries.cpp (the records of the resources that content streams name),
 // PdfEngine_reader.cpp (the reader of existing files).
 //
 // Its values see it through the interfaces of their own layers: the object table of a
 // reference or a stream, the write context of a value writing itself, the source of a stream
-// read from a file.
+// read from a file, the document of the graphics objects.
 #pragma once
 
+#include "pdf/graphics/PdfColorSpaceDetails.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
-#include "pdf/objects/PdfObjectTable.h"
 #include "pdf/objects/PdfWriteContext.h"
 #include "pdf/reader/PdfCharContentAnalyzer.h"
 #include "pdf/reader/PdfStreamSource.h"
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+class DocumentFont;
 class OutputQueue;
 class PageResources;
 class PdfArr;
@@ -38,7 +42,7 @@ class RegularFileReader;
 class PdfSecurityHandler;
 class PdfStream;
 
-class PdfEngine : public PdfObjectTable, public PdfWriteContext, public PdfStreamSource {
+class PdfEngine : public PdfGraphicsDocument, public PdfWriteContext, public PdfStreamSource {
 public:
     // Size of the output file stream's buffer.
     static constexpr size_t outputBufferSize = 102400;
@@ -68,7 +72,7 @@ public:
     // Starts a new document: pages root (1), catalog (2), the /CalRGB colour space (3).
     int32_t newDocument(uint32_t unused = 0);
     // Stores the object under the next number; the reference belongs to the caller.
-    std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj);
+    std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj) override;
     // Reserves the next number for an object given later with setObject.
     std::unique_ptr<PdfEngineRef> newReference() override;
     // Stores the object under a number reserved by newReference; returns ref. Throws for
@@ -135,6 +139,20 @@ public:
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
 
+    // ---- Fonts ----
+
+    // Takes over the record of a font the document uses and returns it. The end of the
+    // document has every record write its font, in the order the records were added.
+    DocumentFont* addFontRecord(std::unique_ptr<DocumentFont> record);
+    const std::vector<std::unique_ptr<DocumentFont>>& getFontRecords() const { return fontRecords; }
+
+    // ---- Document resource registries ----
+
+    // The record of a spot colour space, made the first time: the name CS and the colour-space
+    // counter, a reserved reference, and the space's Separation array stored under it. The
+    // record lives as long as the document.
+    PdfColorSpaceDetails* getColorSpace(const PdfColorSpot* spot) override;
+
     // ---- Page builders ----
 
     // One image file centred on a new A4 page, or on a page of width by height points,
@@ -158,8 +176,9 @@ public:
     bool beginDocument(const std::u16string& path);
     // Writes every finished object (all but the pages root and the catalog) and frees it.
     bool flushObjects();
-    // Writes the end of the document (the remaining objects, the cross-reference table,
-    // the trailer) and closes the file.
+    // Writes the end of the document (the fonts, the remaining objects, the
+    // cross-reference table, the trailer) and closes the file. A font that cannot be written
+    // fails it: the file then has no cross-reference table.
     bool endDocument();
     // Writes the whole document to a file of its own in one pass: "" when done, else the
     // text that was being assembled when it stopped.
@@ -275,6 +294,9 @@ private:
     void appendObject(int32_t number, const PdfElem& obj, PdfWriteContext& context);
     // A streamed frame: LF, the offset recorded, then the object.
     void writeFrame(int32_t number, const PdfElem& obj);
+    // Has every font record write its font, subset unless the document is PDF/A (which
+    // embeds whole fonts); with setSubsetFirst each record is set to subsetting beforehand.
+    void embedFonts(bool setSubsetFirst);
     void endSecurity();
     void endPdfA(int32_t xmpConformanceCode);
     void appendHeader();
@@ -305,6 +327,13 @@ private:
     int32_t nextNumber = 0;
 
     std::shared_ptr<PageResources> currentResources;
+    // Records whose fonts are to be written, and those written by writeDocument, which are
+    // kept for whoever still refers to them.
+    std::vector<std::unique_ptr<DocumentFont>> fontRecords;
+    std::vector<std::unique_ptr<DocumentFont>> writtenFontRecords;
+    // The records of the spot colour spaces, and the counter of the CS names.
+    std::map<const PdfColorSpot*, std::unique_ptr<PdfColorSpaceDetails>> spotColorSpaces;
+    int32_t colorSpaceCounter = 0;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
 
     int32_t encryptionWorkers = -1;
