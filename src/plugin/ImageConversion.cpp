@@ -30,7 +30,7 @@ bool convertImages(const ImageConversion& c, const ConversionProgress& progress,
                                   ? facade.addImagePageSized(path, 0, 0, c.pageWidth, c.pageHeight)
                                   : facade.addImagePage(path, 0, 0);
             if (r != 1)
-                failed.pages.emplace_back(static_cast<size_t>(i), facade.getPageFailure());
+                failed.pages.emplace_back(static_cast<size_t>(i), facade.getLastFailure());
             // Cancelled: the file keeps what was written so far.
             if (!progress(static_cast<int32_t>((i + 1) * 80 / n + 10)))
                 return false;

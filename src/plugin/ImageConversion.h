@@ -32,7 +32,7 @@ using ConversionProgress = std::function<bool(int32_t percent)>;
 // What kept a conversion from being whole, for the caller to tell.
 struct ConversionFailures {
     // Each page left out, in order: the index of its source, and why (the message text of the
-    // image code, OrvalisPdfEngine::getPageFailure).
+    // image code, OrvalisPdfEngine::getLastFailure).
     std::vector<std::pair<size_t, std::string>> pages;
     // Whether anything besides pages failed: the file, a set-up, the end of the document.
     bool document = false;

@@ -133,7 +133,7 @@ void addImage(lua_State* L) {
     if (r == 1)
         reportOk(L, addName);
     else
-        reportPageFail(L, addName, source, facade->getPageFailure());
+        reportPageFail(L, addName, source, facade->getLastFailure());
 }
 
 void closePdfDoc(lua_State* L) {
