@@ -129,12 +129,16 @@ std::vector<uint32_t> FontDataReader::readLocaOffsets(int64_t offset, int64_t le
 std::vector<uint32_t> FontDataReader::glyphSlotLengths(const std::vector<uint32_t>& offsets,
                                                        uint32_t glyfLength) {
     std::vector<uint32_t> lengths(offsets.empty() ? 0 : offsets.size() - 1, 0);
+    // The highest offset inside glyf so far: a slot starting below it would overlap one
+    // before it. Offsets past glyf empty only the glyphs they bound.
     uint32_t highest = 0;
     for (size_t g = 0; g < lengths.size(); ++g) {
         const uint32_t start = offsets[g], end = offsets[g + 1];
         if (start >= highest && start < end && end <= glyfLength)
             lengths[g] = end - start;
-        highest = std::max({highest, start, end});
+        for (uint32_t offset : {start, end})
+            if (offset <= glyfLength)
+                highest = std::max(highest, offset);
     }
     return lengths;
 }

@@ -69,8 +69,8 @@ public:
     std::vector<uint32_t> readLocaOffsets(int64_t offset, int64_t length, bool shortFormat,
                                           const TTFDttf& dttf, int64_t maxEntries);
     // The length of each glyph's data by the loca offsets (one less than their count): 0
-    // unless the offsets are in order up to the glyph's end and its slot lies in glyf. Such
-    // slots never overlap, so their sum stays within glyf.
+    // unless its slot lies in glyf and starts at or after every offset before it that lies in
+    // glyf. Such slots never overlap, so their sum stays within glyf.
     static std::vector<uint32_t> glyphSlotLengths(const std::vector<uint32_t>& offsets,
                                                   uint32_t glyfLength);
 
