@@ -41,7 +41,7 @@ void TTF::ParseFontInToTables(const std::vector<unsigned char>& fontBytes) {
     try {
         std::string fileData;
         if (!fontBytes.empty())
-            fileData.assign(fontBytes.begin(), fontBytes.end());
+            fileData.assign(reinterpret_cast<const char*>(fontBytes.data()), fontBytes.size());
         else if (readFileBytes(fileName.c_str(), fileData) != 0)
             throw parsingError;
         own(std::move(fileData));
@@ -158,8 +158,11 @@ void TTF::parseNames(int32_t nameId, TTFNameList& out) {
     const TTFTableEntry* name = findTable("name");
     if (name == nullptr)
         return;
+    // One row per record, at most as many as the table holds.
     seek(static_cast<int64_t>(name->offset) + 2);
-    out.resize(static_cast<size_t>(readUShort()));
+    const int64_t held = (static_cast<int64_t>(name->length) - 6) / nameRecordSize;
+    out.resize(
+        static_cast<size_t>(std::clamp<int64_t>(readUShort(), 0, std::max<int64_t>(held, 0))));
     size_t row = 0;
     forEachNameRecord([&](int32_t platform, int32_t encodingId, int32_t language, int32_t id,
                           int64_t text, int32_t length) {
@@ -356,8 +359,6 @@ void TTF::parseCMaps() {
         if (std::find(formats.begin(), formats.end(), format) == formats.end())
             return;
         CMapEntries entries;
-        // Room for the most a format can map: only the part written is ever touched.
-        entries.reserve(format == 12 ? maxMappedCodes : 0x10000);
         switch (format) {
         case 0:
             parseCMapFormat0(entries);
@@ -412,12 +413,23 @@ void TTF::parseCMapFormat4(CMapEntries& out) {
             v = readUShort();
     }
     const int64_t arraySize = static_cast<int64_t>(glyphIdArray.size());
+    // Segments that are not ascending, or that overlap an earlier one, are skipped; the others
+    // hold at most 65536 codes together.
+    std::vector<bool> taken(segCount, false);
+    size_t codes = 0;
     int32_t previousEnd = -1;
     for (int32_t i = 0; i < segCount; ++i) {
+        if (startCount[i] > endCount[i] || startCount[i] <= previousEnd)
+            continue;
+        taken[i] = true;
+        previousEnd = endCount[i];
+        codes += static_cast<size_t>(endCount[i] - startCount[i] + 1);
+    }
+    out.reserve(std::min(codes, maxMappedCodes));
+    for (int32_t i = 0; i < segCount; ++i) {
+        if (!taken[i])
+            continue;
         const int32_t start = startCount[i], end = endCount[i];
-        if (start > end || start <= previousEnd)
-            continue; // not ascending, or overlapping an earlier segment
-        previousEnd = end;
         for (int32_t c = start; c <= end && c != 0xFFFF; ++c) {
             int32_t glyph;
             if (idRangeOffset[i] == 0) {
@@ -450,21 +462,32 @@ void TTF::parseCMapFormat12(CMapEntries& out) {
     skip(4);
     const int64_t nGroups =
         std::min<int64_t>(readULong(), std::max<int64_t>(0, (length - 16) / 12));
+    // Groups above the last code, not ascending, or overlapping an earlier one are skipped;
+    // codes past the last glyph are not mapped.
+    struct Group {
+        int64_t first, last, glyph;
+    };
+    std::vector<Group> groups;
     int64_t previousEnd = -1;
+    size_t codes = 0;
     for (int64_t i = 0; i < nGroups; ++i) {
-        const int64_t first = readULong();
-        const int64_t last = std::min<int64_t>(readULong(), lastCode);
-        const int64_t startGlyph = readULong();
-        if (first > last || first <= previousEnd)
-            continue; // above the last code, not ascending, or overlapping
-        previousEnd = last;
-        for (int64_t c = first; c <= last && out.size() < maxMappedCodes; ++c) {
-            const int64_t glyph = startGlyph + (c - first);
-            if (glyph >= numGlyphs)
-                break;
-            mapCode(out, static_cast<int32_t>(c), static_cast<int32_t>(glyph));
-        }
+        Group g;
+        g.first = readULong();
+        g.last = std::min<int64_t>(readULong(), lastCode);
+        g.glyph = readULong();
+        if (g.first > g.last || g.first <= previousEnd)
+            continue;
+        previousEnd = g.last;
+        g.last = std::min(g.last, g.first + (numGlyphs - 1 - g.glyph));
+        if (g.last < g.first)
+            continue;
+        groups.push_back(g);
+        codes += static_cast<size_t>(g.last - g.first + 1);
     }
+    out.reserve(std::min(codes, maxMappedCodes));
+    for (const Group& g : groups)
+        for (int64_t c = g.first; c <= g.last && out.size() < maxMappedCodes; ++c)
+            mapCode(out, static_cast<int32_t>(c), static_cast<int32_t>(g.glyph + (c - g.first)));
 }
 
 void TTF::parseKerning() {

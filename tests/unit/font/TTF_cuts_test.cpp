@@ -1,7 +1,7 @@
-// Real fonts from Debian's packages cut short at many offsets: in the header, in the table
-// directory, at and around every table's start and end, and spread over the file. Each cut
-// either parses (it keeps every table) or fails with the parser's one message text, and the
-// subsetter on what parses either gives a font that parses again or throws a message text.
+// Real fonts from Debian's packages cut short at many offsets, and the fuzz target's seeds: in the
+// header, in the table directory, at and around every table's start and end, and spread over the
+// file. Each cut either parses (it keeps every table) or fails with the parser's one message text,
+// and the subsetter on what parses either gives a font that parses again or throws a message text.
 // The sanitizer build runs the same cuts.
 #include "pdf/font/TTF.h"
 #include "pdf/font/TTFSubSet.h"
@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -107,4 +109,37 @@ TEST(TTFCuts, NimbusSansOpenTypeCff) {
 // Its second face: the cuts meet the collection header and both faces' directories.
 TEST(TTFCuts, WenQuanYiCollectionSecondFace) {
     checkCuts("wqy-microhei.ttc,1", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 8);
+}
+
+// The fuzz target's seeds (five option bytes, then a font; see fuzz/TTF_fuzzer.cpp): each
+// parses or fails with the parser's text, and what parses subsets to a font that parses.
+TEST(TTFCuts, FuzzSeedCorpusReplays) {
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) /
+                                                                 "fuzz" / "corpus" / "ttf")) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string input = readAll(entry.path().string());
+        ASSERT_GT(input.size(), 5u);
+        const unsigned options = static_cast<unsigned char>(input[0]);
+        const std::string name =
+            (options & 4) != 0 ? "seed.ttc," + std::to_string(options & 3) : "seed.ttf";
+        const TTF font(name, "", true, sfnt::toVector(input.substr(5)));
+        ++files;
+        if (font.isCff())
+            continue;
+        PdfGlyphMap glyphs;
+        glyphs[static_cast<unsigned char>(input[1]) << 8 | static_cast<unsigned char>(input[2])];
+        glyphs[font.charToGlyph(0x41).glyph];
+        const std::string subset =
+            TTFSubSet(name, font.fontBytes(), 0, glyphs, font.getFaceOffset(), (options & 8) != 0,
+                      (options & 16) != 0)
+                .subset();
+        if ((options & 24) != 0) {
+            const TTF again("subset.ttf", "", true, sfnt::toVector(subset));
+            EXPECT_EQ(again.getNumGlyphs(), font.getNumGlyphs());
+        }
+    }
+    EXPECT_GE(files, 5u);
 }
