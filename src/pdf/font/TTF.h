@@ -163,7 +163,7 @@ protected:
     // language, nameId, text position, length) for each until it returns false.
     template <typename Take> void forEachNameRecord(Take take);
     std::string readNameText(int32_t platform, int32_t encodingId, int64_t position, int32_t length,
-                             bool utf16ForSymbolPlatform);
+                             bool utf16ForIsoPlatform);
     void mapCode(CMapEntries& out, int32_t code, int32_t glyph);
 
     // In font units, scaled when asked for: a CJK font has tens of thousands of glyphs.

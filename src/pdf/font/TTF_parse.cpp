@@ -128,10 +128,9 @@ template <typename Take> void TTF::forEachNameRecord(Take take) {
 }
 
 std::string TTF::readNameText(int32_t platform, int32_t encodingId, int64_t position,
-                              int32_t length, bool utf16ForSymbolPlatform) {
+                              int32_t length, bool utf16ForIsoPlatform) {
     seek(position);
-    if (platform == 0 || platform == 3 ||
-        (utf16ForSymbolPlatform && platform == 2 && encodingId == 1))
+    if (platform == 0 || platform == 3 || (utf16ForIsoPlatform && platform == 2 && encodingId == 1))
         return narrowBytes(readUnicodeString(length));
     return readString(length);
 }
