@@ -13,39 +13,6 @@ void FontDataReader::borrow(std::string_view fontData) {
     bytes = fontData;
 }
 
-bool FontDataReader::holds(int64_t offset, int64_t length) const {
-    return offset >= 0 && length >= 0 && offset <= size() && length <= size() - offset;
-}
-
-const unsigned char* FontDataReader::take(int64_t n) {
-    if (!holds(pos, n))
-        throw eof;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
-    pos += n;
-    return p;
-}
-
-int32_t FontDataReader::readByte() {
-    if (!holds(pos, 1))
-        return -1;
-    return *take(1);
-}
-
-int32_t FontDataReader::readUByte() {
-    return *take(1);
-}
-
-int32_t FontDataReader::readUShort() {
-    const unsigned char* p = take(2);
-    return p[0] << 8 | p[1];
-}
-
-uint32_t FontDataReader::readULong() {
-    const unsigned char* p = take(4);
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-}
-
 void FontDataReader::skip(int64_t n) {
     if (n <= 0 || pos >= size())
         return;

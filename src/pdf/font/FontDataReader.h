@@ -33,12 +33,19 @@ public:
     static constexpr const char* eof = "EOF";
 
     // The next byte, or -1 at the end of the data (the position does not move then).
-    int32_t readByte();
-    int32_t readUByte();
-    int32_t readUShort();
+    int32_t readByte() { return holds(pos, 1) ? *take(1) : -1; }
+    int32_t readUByte() { return *take(1); }
+    int32_t readUShort() {
+        const unsigned char* p = take(2);
+        return p[0] << 8 | p[1];
+    }
     int16_t readShort() { return static_cast<int16_t>(readUShort()); }
     char16_t readUnicodeChar() { return static_cast<char16_t>(readUShort()); }
-    uint32_t readULong();
+    uint32_t readULong() {
+        const unsigned char* p = take(4);
+        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+               static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+    }
 
     // No check: the next read checks the position.
     void seek(int64_t position) { pos = position; }
@@ -54,7 +61,9 @@ public:
     std::u16string readUnicodeString(int64_t n);
 
     // True when [offset, offset + length) lies in the data.
-    bool holds(int64_t offset, int64_t length) const;
+    bool holds(int64_t offset, int64_t length) const {
+        return offset >= 0 && length >= 0 && offset <= size() && length <= size() - offset;
+    }
     int64_t size() const { return static_cast<int64_t>(bytes.size()); }
     // The font data, valid as long as the object and unchanged.
     std::string_view fontBytes() const { return bytes; }
@@ -76,7 +85,13 @@ public:
 
 protected:
     // The next n bytes at the position, or "EOF"; the position moves past them.
-    const unsigned char* take(int64_t n);
+    const unsigned char* take(int64_t n) {
+        if (!holds(pos, n))
+            throw eof;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+        pos += n;
+        return p;
+    }
 
     // The reader's own copy of the data, or a view of bytes that outlive it.
     void own(std::string fontData);

@@ -515,7 +515,9 @@ void TTF::parseKerning() {
                 const int32_t value = readShort();
                 if (left < static_cast<uint32_t>(numGlyphs) &&
                     right < static_cast<uint32_t>(numGlyphs))
-                    kerning[kerningKey(left, right)] = scaled(value, head.unitsPerEm);
+                    // Pairs come sorted by key: the hint makes each insertion cheap.
+                    kerning.insert_or_assign(kerning.end(), kerningKey(left, right),
+                                             scaled(value, head.unitsPerEm));
             }
         }
         start += length;
