@@ -130,6 +130,25 @@ def two_level_tree():
     return p.bytes()
 
 
+def shared_resources(pages=120, fonts=60):
+    """Catalog 1, pages root 2 whose /Resources names one font under many names and whose
+    /MediaBox all pages take; the pages' contents use two of the names. The resources are
+    too large to be copied into every page."""
+    p = Pdf()
+    kids = " ".join("%d 0 R" % (10 + 2 * i) for i in range(pages))
+    names = " ".join("/F%d 3 0 R" % (k + 1) for k in range(fonts))
+    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    p.add(2, "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 500 400] "
+             "/Resources << /Font << %s >> /ProcSet [/PDF /Text] >> >>" % (kids, pages, names))
+    p.add(3, FONT)
+    for i in range(pages):
+        p.add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
+        text = content("Shared page %d" % (i + 1), 300).replace("/F1", "/F%d" % (i % 2 * 7 + 1))
+        p.add(11 + 2 * i, Pdf.stream("", text))
+    p.section("<< /Size %d /Root 1 0 R >>" % (10 + 2 * pages))
+    return p.bytes()
+
+
 def _base(pages=2, text="Base page", bodies=None):
     """Catalog 1, pages 2, font 3, then a page and its content per page from 10 on; bodies
     replaces the bodies of the numbers it names."""

@@ -3,10 +3,11 @@ encryptExistingFile), checked with the real tools.
 
 Real files: Debian's documentation PDFs rewritten with classic cross-reference tables by qpdf,
 the output of ps2pdf, img2pdf and pdftocairo, and hand-made files (a two-level page tree with
-indirect lengths, incremental updates, a hybrid file with an uncompressed /XRefStm). Each is
-re-encrypted with every method, and the new file must pass qpdf --check with the user and the
-owner password, name the method, and have the same pages, page boxes and text (pdftotext) as the
-source, rendering the same in poppler (pdftoppm, first and last page).
+indirect lengths, incremental updates, a hybrid file with an uncompressed /XRefStm, many pages
+under one large inherited /Resources). Each is re-encrypted with every method, and the new file
+must pass qpdf --check with the user and the owner password, name the method, and have the same
+pages, page boxes and text (pdftotext) as the source, rendering the same in poppler (pdftoppm,
+first and last page).
 
 Refused files: damaged ones, files with object streams or compressed cross-reference streams,
 and encrypted ones stop with their message text and a non-zero exit, and leave no file behind;
@@ -17,6 +18,7 @@ import concurrent.futures
 import gzip
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -110,7 +112,8 @@ def make_corpus(folder):
 
     for name, data in [("two_level_tree", handmade_pdf.two_level_tree()),
                        ("incremental_update", handmade_pdf.incremental_update()),
-                       ("hybrid", handmade_pdf.hybrid())]:
+                       ("hybrid", handmade_pdf.hybrid()),
+                       ("shared_resources", handmade_pdf.shared_resources())]:
         path = os.path.join(folder, name + ".pdf")
         with open(path, "wb") as f:
             f.write(data)
@@ -207,6 +210,24 @@ class ReencryptTest(unittest.TestCase):
         for (name, method), problems in sorted(results.items()):
             with self.subTest(file=name, method=method):
                 self.assertEqual(problems, [])
+
+    def test_large_inherited_resources_stay_shared(self):
+        # Copied into each of its 120 pages, the root's /Resources would make the new file
+        # several times the source's size; shared, the pages name one object.
+        folder = os.path.join(self.tmp, "shared")
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pdf")
+        shutil.copyfile(self.corpus["shared_resources"], source)
+        r = run([DRIVER, "--user", USER, source])
+        self.assertEqual(r.returncode, 0, out(r))
+        made = os.path.join(folder, "inEncrypted.pdf")
+        self.assertLess(os.path.getsize(made), 1.5 * os.path.getsize(source))
+        named = set()
+        for page in (10, 128, 248):  # the first, a middle and the last page
+            shown = run(["qpdf", "--password=" + USER, "--show-object=%d" % page, made])
+            self.assertEqual(shown.returncode, 0, out(shown))
+            named.add(re.search(rb"/Resources (\d+ 0 R)", shown.stdout).group(1))
+        self.assertEqual(len(named), 1, named)
 
     def test_refused_files_leave_nothing(self):
         rows = [(name, data, prefix) for name, data, prefix in handmade_pdf.damaged()]

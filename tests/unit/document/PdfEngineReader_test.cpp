@@ -3,10 +3,10 @@
 // afterwards, hostile cross-reference data that must fail with a message text, and the same
 // results from a file as from memory.
 #include "pdf/document/PdfEngine.h"
-#include "pdf/reader/PdfEngineStream.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/reader/PdfEngineStream.h"
 #include "platform/RegularFile.h"
 #include "util/StringUtil.h"
 
@@ -400,8 +400,9 @@ TEST(PdfEngineReader, FuzzSeedCorpusReplays) {
     const char* source = std::getenv("QEL_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::set<std::string> whole = {
-        "single.pdf", "two_level_tree.pdf",     "incremental_update.pdf",
-        "hybrid.pdf", "img2pdf_linearized.pdf", "encrypted_rc4.pdf"};
+        "single.pdf",          "two_level_tree.pdf",     "incremental_update.pdf",
+        "hybrid.pdf",          "img2pdf_linearized.pdf", "encrypted_rc4.pdf",
+        "shared_resources.pdf"};
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(source) / "fuzz" / "corpus" / "pdf_reader")) {

@@ -62,6 +62,50 @@ TEST(PdfPageSet, PagesInheritTheirAncestorsAttributes) {
     EXPECT_EQ(writeText(e.getPagesRoot()->get(PdfNames::Count)), "3");
 }
 
+// A large value that a node passes down is not copied into every page, which would let a small
+// file of many pages under one large /Resources take memory and output without bound: it
+// becomes an object of its own, which the node and its pages refer to. Small values (a box)
+// are still copied.
+TEST(PdfPageSet, LargeInheritedValuesAreSharedNotCopied) {
+    std::string fonts;
+    for (int i = 0; i < 200; ++i)
+        fonts += " /F" + std::to_string(i) + " 5 0 R";
+    std::string kids;
+    for (int k = 10; k < 310; ++k)
+        kids += " " + std::to_string(k) + " 0 R";
+    HandMadePdf p;
+    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    p.add(2, "<< /Type /Pages /Kids [" + kids +
+                 "] /Count 300 /MediaBox [0 0 400 300] "
+                 "/Resources << /Font <<" +
+                 fonts + " >> >> >>");
+    p.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int k = 10; k < 310; ++k)
+        p.add(k, "<< /Type /Page /Parent 2 0 R >>");
+    p.section("<< /Size 310 /Root 1 0 R >>");
+    PdfEngine e(p.file);
+    ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+    ASSERT_EQ(e.getPageSet()->getPageCount(), 300);
+
+    const auto* shared =
+        dynamic_cast<const PdfEngineRef*>(e.getPagesRoot()->get(PdfNames::Resources));
+    ASSERT_NE(shared, nullptr);
+    const int32_t number = shared->getObjectNumber();
+    EXPECT_EQ(number, 310); // the next number after the objects read
+    EXPECT_EQ(
+        writeText(e.getObject(number)), "<</Font<<" + [&] {
+            std::string written;
+            for (int i = 0; i < 200; ++i)
+                written += "/F" + std::to_string(i) + " 5 0 R";
+            return written;
+        }() + ">>>>");
+    EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)), "311");
+    for (int32_t n = 1; n <= 300; ++n)
+        ASSERT_EQ(writeText(e.getPageSet()->getPage(n)),
+                  "<</Type/Page/Parent 2 0 R/Resources 310 0 R/MediaBox[0 0 400 300]>>")
+            << n;
+}
+
 TEST(PdfPageSet, PageWithoutAnyBoxGetsLetter) {
     PdfEngine e(tree({{2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>"}, {10, "<< >>"}}));
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
