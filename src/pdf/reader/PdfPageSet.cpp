@@ -97,6 +97,13 @@ void PdfPageSet::iteratePages(PdfElem* node, int32_t depth) {
     PdfFrame* dict = dictionaryOf(node);
     if (dict == nullptr)
         throw "PdfPageSet::iteratePages ::: a node of the page tree is not a dictionary";
+    // Something else that a damaged tree names (the catalog, a font) would be typed and given a
+    // box below: the new file would lose it.
+    const PdfElem* type = dict->get(PdfNames::Type);
+    if (dict == catalog ||
+        (type != nullptr && type->isName() && type->getText() != PdfNames::Page.getText() &&
+         type->getText() != PdfNames::Pages.getText()))
+        throw "PdfPageSet::iteratePages ::: a node of the page tree is no page";
     auto* ref = dynamic_cast<PdfEngineRef*>(node);
     PdfElem* kidsValue = dict->get(PdfNames::Kids);
 

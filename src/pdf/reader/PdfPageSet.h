@@ -3,9 +3,10 @@
 // each page the attributes it inherits from its ancestors (/Resources, /MediaBox, /CropBox,
 // /Rotate; a US Letter /MediaBox when none is found; a large value is first moved into an
 // object of its own, which the node and its pages then refer to) and corrects the /Count of
-// every inner node. The tree comes from outside data: a node reached twice (a cycle), a tree deeper
-// than maxDepth, a kid that is not a reference to a dictionary, or /Kids that is not an array fails
-// with a message text.
+// every inner node. The tree comes from outside data: a node reached twice (a cycle), a tree
+// deeper than maxDepth, a kid that is not a reference to a dictionary or is typed as something
+// else than a page or a node (the catalog, a font), or /Kids that is not an array fails with a
+// message text.
 #pragma once
 
 #include <cstdint>

@@ -168,7 +168,8 @@ TEST(PdfPageSet, TreesThatCannotBeWalked) {
         const char* what;
         std::string file;
         const char* failure;
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {"a cycle", tree({{2, "<< /Kids [3 0 R] >>"}, {3, "<< /Kids [2 0 R] >>"}}),
          "PdfPageSet::iteratePages ::: a node of the page tree is reached twice"},
         {"a subtree shared twice",
@@ -184,7 +185,21 @@ TEST(PdfPageSet, TreesThatCannotBeWalked) {
         {"/Kids not an array", tree({{2, "<< /Kids 10 0 R >>"}, {10, "<< >>"}}),
          "PdfPageSet::iteratePages ::: /Kids is not an array"},
         {"too deep", tree(chain), "PdfPageSet::iteratePages ::: the page tree is too deep"},
+        // Taken for pages, they would be typed and given a box: the file would be changed.
+        {"a kid that is a font",
+         tree({{2, "<< /Kids [10 0 R 5 0 R] >>"},
+               {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+               {10, "<< >>"}}),
+         "PdfPageSet::iteratePages ::: a node of the page tree is no page"},
+        {"a kid that is the catalog", tree({{2, "<< /Kids [1 0 R] >>"}}),
+         "PdfPageSet::iteratePages ::: a node of the page tree is no page"},
     };
+    // The catalog's /Pages naming the catalog (which has no /Kids) and no /Type to tell.
+    HandMadePdf own;
+    own.add(1, "<< /Pages 1 0 R >>");
+    own.section("<< /Size 2 /Root 1 0 R >>");
+    rows.push_back({"the catalog as the pages root", own.file,
+                    "PdfPageSet::iteratePages ::: a node of the page tree is no page"});
     for (const Row& r : rows) {
         PdfEngine e(r.file);
         EXPECT_EQ(e.readDocument(), 1) << r.what;
