@@ -354,7 +354,7 @@ bool PdfEngine::readXrefStream(int32_t offset) {
             prev = *p;
         }
 
-        growEntries(*size);
+        // Room is made for the entries the data holds, below, not for /Size.
         const std::string data = getStreamData(stream);
         size_t pos = 0;
         auto field = [&](int64_t width) {
@@ -572,11 +572,13 @@ void PdfEngine::readDocObj() {
     xrefEntries.shrink_to_fit();
 
     // Numbers given out from here on (the /Encrypt dictionary) follow every object read,
-    // whatever /Size said.
+    // whatever /Size said. A /Size past the numbers the cross-reference data has room for
+    // names no object: it would only make the new file's table long, 20 bytes a number.
     size_t highest = objects.size();
     while (highest > 0 && objects[highest - 1] == nullptr)
         --highest;
-    nextNumber = std::max(nextNumber, static_cast<int32_t>(std::max<size_t>(highest, 1)));
+    nextNumber = std::max(std::min(nextNumber, static_cast<int32_t>(count)),
+                          static_cast<int32_t>(std::max<size_t>(highest, 1)));
     trailer->set(PdfNames::Size, std::make_unique<PdfNumber>(nextNumber));
 }
 

@@ -107,6 +107,32 @@ TEST(PdfEngineReader, SizeBelowTheObjectsReadIsRaised) {
     EXPECT_EQ(writeText(e.getObject(4)), "<</Length 5>>stream\n0 0 m\nendstream");
 }
 
+// A /Size far past every number that the cross-reference data lists is not taken: the new
+// file's table would give each number 20 bytes (168 MB for a file of 500 bytes). A hybrid
+// file's stream does not make room for its /Size either.
+TEST(PdfEngineReader, SizeFarPastTheListedNumbersIsNotTaken) {
+    for (bool hybrid : {false, true}) {
+        HandMadePdf p = onePage();
+        std::string trailer = "<< /Size 8388608 /Root 1 0 R >>";
+        if (hybrid) {
+            const size_t streamAt = p.file.size();
+            p.add(9, xrefStream({{9, 1, static_cast<uint32_t>(streamAt), 0}}, 8388608));
+            p.pending.pop_back();
+            trailer = "<< /Size 8388608 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>";
+        }
+        p.section(trailer);
+        PdfEngine e(p.file);
+        ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+        EXPECT_LE(e.getNextNumber(), 1024) << hybrid;
+        EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)),
+                  std::to_string(e.getNextNumber()));
+        TempDir dir;
+        const std::string path = (dir.path() / "new.pdf").string();
+        ASSERT_EQ(e.writeDocument(utf8ToWide(path)), "");
+        EXPECT_LT(std::filesystem::file_size(path), 32 * 1024u) << hybrid;
+    }
+}
+
 TEST(PdfEngineReader, UpdatedFileKeepsTheNewestObjectsAndTrailer) {
     HandMadePdf p = onePage("old content");
     p.section("<< /Size 5 /Root 1 0 R >>");
