@@ -2,9 +2,9 @@
 // (with the processor's instructions where present, and the portable code) beside OpenSSL's,
 // streamed over the same buffer, with the ratio ours / OpenSSL.
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include "security/CryptAccel.h"
-#include "security/CryptCipher.h"
-#include "security/CryptHash.h"
+#include "crypto/CryptAccel.h"
+#include "crypto/CryptCipher.h"
+#include "crypto/CryptHash.h"
 
 #include <openssl/evp.h>
 #include <openssl/rc4.h>

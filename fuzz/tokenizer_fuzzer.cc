@@ -3,7 +3,7 @@
 // documented refusals are the tokenizer's own message texts; a crash, a hang, a sanitizer
 // report, another exception, a step that does not move forward or leaves the data, or a token
 // that breaks the tokenizer's promises is a finding.
-#include "pdf/document/PdfCharContentAnalyzer.h"
+#include "pdf/reader/PdfCharContentAnalyzer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // one full padding block.
 #include "security/AesCipher.h"
 
+#include "crypto/CryptCipher.h"
 #include "platform/SecureWipe.h"
-#include "security/CryptCipher.h"
 #include "security/PieceCipher.h"
 
 #include <algorithm>

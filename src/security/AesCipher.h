@@ -2,7 +2,7 @@
 // of every output: the string and stream cipher of the AES-128 security handler.
 #pragma once
 
-#include "security/CryptRandom.h"
+#include "crypto/CryptRandom.h"
 #include "util/ByteSink.h"
 
 #include <cstddef>

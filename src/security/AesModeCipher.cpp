@@ -2,8 +2,8 @@
 // one full padding block in CBC with padding, and as nothing in the unpadded modes.
 #include "security/AesModeCipher.h"
 
+#include "crypto/CryptCipher.h"
 #include "platform/SecureWipe.h"
-#include "security/CryptCipher.h"
 #include "security/PieceCipher.h"
 
 #include <algorithm>

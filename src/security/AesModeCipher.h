@@ -3,7 +3,7 @@
 // security handler, and the key wrapping of its /UE, /OE and /Perms entries.
 #pragma once
 
-#include "security/CryptRandom.h"
+#include "crypto/CryptRandom.h"
 #include "util/ByteSink.h"
 
 #include <cstddef>

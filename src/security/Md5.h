@@ -2,7 +2,7 @@
 // digests in turn: every digest resets it.
 #pragma once
 
-#include "security/CryptHash.h"
+#include "crypto/CryptHash.h"
 
 #include <cstddef>
 #include <vector>

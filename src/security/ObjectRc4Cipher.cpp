@@ -1,6 +1,6 @@
 #include "security/ObjectRc4Cipher.h"
 
-#include "security/RC4.h"
+#include "crypto/RC4.h"
 
 ObjectRc4Cipher::ObjectRc4Cipher(const std::vector<unsigned char>& key, size_t offset,
                                  size_t length, int32_t revision)

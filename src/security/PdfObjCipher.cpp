@@ -1,12 +1,12 @@
 #include "security/PdfObjCipher.h"
 
+#include "crypto/CryptCipher.h"
+#include "crypto/RC4.h"
+#include "crypto/RC4Microsoft.h"
 #include "platform/SecureWipe.h"
 #include "security/AesCipher.h"
 #include "security/AesModeCipher.h"
-#include "security/CryptCipher.h"
 #include "security/PieceCipher.h"
-#include "security/RC4.h"
-#include "security/RC4Microsoft.h"
 
 #include <algorithm>
 

@@ -3,6 +3,8 @@
 // handlers are built and used on one thread at a time.
 #include "security/PdfSecurityHandler.h"
 
+#include "crypto/RC4.h"
+#include "crypto/RC4Microsoft.h"
 #include "pdf/objects/PdfBool.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfLiteral.h"
@@ -15,8 +17,6 @@
 #include "security/ObjectRc4Cipher.h"
 #include "security/PdfObjCipher.h"
 #include "security/PieceCipher.h"
-#include "security/RC4.h"
-#include "security/RC4Microsoft.h"
 #include "security/RandomGenerator.h"
 #include "security/Sha256.h"
 #include "security/VezuZoruPasswPrep.h"

@@ -2,8 +2,8 @@
 // an update may encrypt its input in place.
 #include "security/PieceCipher.h"
 
+#include "crypto/CryptCipher.h"
 #include "platform/SecureWipe.h"
-#include "security/CryptCipher.h"
 
 #include <algorithm>
 #include <cstring>

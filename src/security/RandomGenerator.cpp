@@ -1,7 +1,7 @@
 #include "security/RandomGenerator.h"
 
+#include "crypto/CryptCipher.h"
 #include "platform/SecureWipe.h"
-#include "security/CryptCipher.h"
 
 RandomGenerator::RandomGenerator() : ctx{} {
     if (cryptRandomSeed(&ctx, randomTypeDefault, nullptr, 0) != cryptOk)

@@ -3,7 +3,7 @@
 // it (keys, salts, vectors) must not fall back to weak bytes.
 #pragma once
 
-#include "security/CryptRandom.h"
+#include "crypto/CryptRandom.h"
 
 #include <cstddef>
 #include <vector>

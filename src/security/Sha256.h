@@ -1,7 +1,7 @@
 // SHA-256 behind byte vectors, on the hash library. Every digest resets the object.
 #pragma once
 
-#include "security/CryptHash.h"
+#include "crypto/CryptHash.h"
 
 #include <vector>
 

@@ -5,9 +5,9 @@
 #include "pdf/document/OutputQueue.h"
 #include "pdf/document/PageResources.h"
 #include "pdf/objects/PdfArr.h"
-#include "pdf/objects/PdfEngineStream.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/reader/PdfEngineStream.h"
 #include "security/PdfSecurityHandler.h"
 
 #include <algorithm>

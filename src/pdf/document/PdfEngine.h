@@ -4,13 +4,13 @@
 // and the streamed writer with its output file.
 //
 // Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
-// (conformance, output intent, permissions, encryption), PdfEngine_writer.cpp (the
-// streamed and the whole-document writers).
+// (conformance, output intent, permissions, encryption), PdfEngine_pages.cpp (the page
+// builders), PdfEngine_writer.cpp (the streamed and the whole-document writers).
 #pragma once
 
-#include "pdf/document/PdfCharContentAnalyzer.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
+#include "pdf/reader/PdfCharContentAnalyzer.h"
 
 #include <cstdint>
 #include <fstream>
@@ -120,7 +120,7 @@ public:
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
 
-    // ---- Page builders (src/pdf/image/PdfEngine_pages.cpp) ----
+    // ---- Page builders ----
 
     // One image file centred on a new A4 page, or on a page of width by height points,
     // scaled down to fit within the margins mx and my; the page is written at once.

@@ -1,11 +1,11 @@
 // The cipher and hash objects behind byte vectors: digests against published values and
 // OpenSSL, AES outputs decrypted by OpenSSL, RC4 pieces against one pass of the key stream.
+#include "crypto/RC4.h"
 #include "security/AesCipher.h"
 #include "security/AesModeCipher.h"
 #include "security/Md5.h"
 #include "security/ObjectRc4Cipher.h"
 #include "security/PdfObjCipher.h"
-#include "security/RC4.h"
 #include "security/RandomGenerator.h"
 #include "security/Sha256.h"
 

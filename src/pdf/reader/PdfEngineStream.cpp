@@ -1,4 +1,4 @@
-#include "pdf/objects/PdfEngineStream.h"
+#include "pdf/reader/PdfEngineStream.h"
 
 #include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfNames.h"

@@ -1,4 +1,4 @@
-// The RC4 interface of the security handler and the object ciphers. Byte ranges that run past
+// RC4 behind byte vectors, as an interface with two implementations. Byte ranges that run past
 // the end of an input read zeros there (the output is the key stream itself); outputs grow to
 // hold what is written.
 #pragma once

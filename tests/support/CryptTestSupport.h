@@ -2,8 +2,8 @@
 // processor's instructions and the portable code, and OpenSSL as the reference.
 #pragma once
 
-#include "security/CryptAccel.h"
-#include "security/CryptCipher.h"
+#include "crypto/CryptAccel.h"
+#include "crypto/CryptCipher.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 // MD5, SHA-1, SHA-224 and SHA-256: known answers, buffering across pieces, result codes, the
 // MD5 core and the size-keyed entry, and OpenSSL on every length from 0 to 1000.
-#include "security/CryptHash.h"
+#include "crypto/CryptHash.h"
 
 #include "CryptTestSupport.h"
 

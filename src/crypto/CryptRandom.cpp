@@ -1,12 +1,12 @@
 // X9.31-style generator. The generator key is never built in, logged or stored: it comes from
 // the setting or from the operating system, and every seed mixes in fresh system randomness,
 // so that outputs stay unpredictable even when the setting is known.
-#include "security/CryptRandom.h"
+#include "crypto/CryptRandom.h"
 
+#include "crypto/CryptCipher.h"
+#include "crypto/CryptHash.h"
 #include "platform/SecureWipe.h"
 #include "platform/SystemRandom.h"
-#include "security/CryptCipher.h"
-#include "security/CryptHash.h"
 
 #include <algorithm>
 #include <atomic>

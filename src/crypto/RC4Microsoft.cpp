@@ -1,4 +1,4 @@
-#include "security/RC4Microsoft.h"
+#include "crypto/RC4Microsoft.h"
 
 #include "platform/SecureWipe.h"
 

@@ -1,8 +1,8 @@
 // The X9.31-style generator: result codes, the generation rounds against an AES reference,
 // seeding and the key setting.
-#include "security/CryptRandom.h"
+#include "crypto/CryptRandom.h"
 
-#include "security/CryptHash.h"
+#include "crypto/CryptHash.h"
 
 #include "CryptTestSupport.h"
 

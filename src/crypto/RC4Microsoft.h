@@ -1,8 +1,8 @@
 // RC4 on the cipher library's primitives and state.
 #pragma once
 
-#include "security/Arc4Interface.h"
-#include "security/CryptCipher.h"
+#include "crypto/Arc4Interface.h"
+#include "crypto/CryptCipher.h"
 
 class RC4Microsoft : public Arc4Interface {
 public:

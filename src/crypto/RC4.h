@@ -1,7 +1,7 @@
 // RC4 as published, with its permutation in a byte vector.
 #pragma once
 
-#include "security/Arc4Interface.h"
+#include "crypto/Arc4Interface.h"
 
 class RC4 : public Arc4Interface {
 public:

@@ -1,4 +1,4 @@
-#include "security/Arc4Interface.h"
+#include "crypto/Arc4Interface.h"
 
 #include <algorithm>
 

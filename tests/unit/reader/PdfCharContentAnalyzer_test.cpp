@@ -1,7 +1,7 @@
 // The PDF tokenizer: token tables, reference folding, the header and cross-reference pointer,
 // line reads, and hostile inputs (every truncation, deep nesting, huge numbers, random bytes)
 // that may only end in one of the documented message texts.
-#include "pdf/document/PdfCharContentAnalyzer.h"
+#include "pdf/reader/PdfCharContentAnalyzer.h"
 
 #include "RunTool.h"
 #include "TempDir.h"

@@ -1,7 +1,7 @@
 // RC4: the RFC 6229 key streams through the library primitives and both classes, and the
 // range behaviour of the byte-vector interface.
-#include "security/RC4.h"
-#include "security/RC4Microsoft.h"
+#include "crypto/RC4.h"
+#include "crypto/RC4Microsoft.h"
 
 #include "CryptTestSupport.h"
 

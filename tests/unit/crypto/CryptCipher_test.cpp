@@ -1,6 +1,6 @@
 // AES and the cipher library's modes, result codes and size queries: known answers, the edge
 // cases of the interface, and differential runs against OpenSSL on both implementations.
-#include "security/CryptCipher.h"
+#include "crypto/CryptCipher.h"
 
 #include "CryptTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "security/RC4.h"
+#include "crypto/RC4.h"
 
 #include "platform/SecureWipe.h"
 

@@ -1,9 +1,9 @@
 // RC4 and AES with their modes. The AES tables are derived at compile time from the field
 // arithmetic of FIPS-197, so they cannot hold a typing error.
-#include "security/CryptCipher.h"
+#include "crypto/CryptCipher.h"
 
+#include "crypto/CryptAccel.h"
 #include "platform/SecureWipe.h"
-#include "security/CryptAccel.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "pdf/document/PdfCharContentAnalyzer.h"
+#include "pdf/reader/PdfCharContentAnalyzer.h"
 
 #include "pdf/objects/PdfIdentifier.h"
 #include "platform/NumberParse.h"

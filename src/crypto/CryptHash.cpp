@@ -1,9 +1,9 @@
 // MD5 (RFC 1321), SHA-1, SHA-224 and SHA-256 (FIPS 180). The compression functions are written
 // out step by step; whole input blocks are compressed straight from the caller's buffer.
-#include "security/CryptHash.h"
+#include "crypto/CryptHash.h"
 
+#include "crypto/CryptAccel.h"
 #include "platform/SecureWipe.h"
-#include "security/CryptAccel.h"
 
 #include <bit>
 #include <cstring>

@@ -1,9 +1,9 @@
 // AES on the processor's AES instructions. The schedules are those of the portable code (words
 // most-significant byte first; the decryption schedule of the equivalent inverse cipher in
 // forward order), byte-swapped into registers once per call.
-#include "security/CryptAccel.h"
+#include "crypto/CryptAccel.h"
 
-#include "security/CryptCipher.h"
+#include "crypto/CryptCipher.h"
 
 #include <immintrin.h>
 

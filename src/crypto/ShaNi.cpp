@@ -1,6 +1,6 @@
 // SHA-1 and SHA-256 compression on the processor's SHA instructions. The state words are the
 // same as those of the portable code; the message schedule runs four words per instruction.
-#include "security/CryptAccel.h"
+#include "crypto/CryptAccel.h"
 
 #include <immintrin.h>
 

@@ -1,5 +1,5 @@
 // Processor feature detection for the crypto library, decided once per process.
-#include "security/CryptAccel.h"
+#include "crypto/CryptAccel.h"
 
 #include <atomic>
 #include <cpuid.h>
