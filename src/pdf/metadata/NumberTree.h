@@ -14,8 +14,8 @@ class PdfFrame;
 
 // Entries of a leaf and kids of an intermediate node at most.
 constexpr size_t numberTreeFanOut = 64;
-// Levels below the node given to readNumberTree at most: a tree of 64 entries a node holds
-// every 32-bit key in six, one of two a node in 32.
+// Levels below the node given to readNumberTree at most: with 64 entries a node six levels
+// hold every 32-bit key, with two entries a node 32 levels do.
 constexpr int maxNumberTreeDepth = 64;
 
 // The tree's top dictionary, which the caller stores; null for an empty map. Up to 64
