@@ -1,12 +1,16 @@
 #!/bin/sh
-# The whole test suite: installs what is missing, builds the normal and the
-# sanitizer build, and runs every test in both.
+# The whole test suite: installs what is missing, checks the include graph of src/, builds
+# the normal and the sanitizer build, and runs every test in both.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 4)
 
 ./scripts/setup-deps.sh
+
+# The folders of src/ in layers; a change that closes an include cycle fails here, first.
+echo "== include graph =="
+python3 scripts/include_graph.py
 
 run_build() {
   dir=$1; shift

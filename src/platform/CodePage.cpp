@@ -171,6 +171,14 @@ bool CodePage::toWide(int32_t codePage, std::string_view bytes, std::u16string& 
     return ok;
 }
 
+bool CodePage::toWideCString(int32_t codePage, std::string_view bytes, std::u16string& out) {
+    const bool ok = toWide(codePage, bytes, out);
+    const size_t nul = out.find(u'\0');
+    if (nul != std::u16string::npos)
+        out.resize(nul);
+    return ok;
+}
+
 bool CodePage::fromWide(int32_t codePage, std::u16string_view text, std::string& out) {
     out.clear();
     const Converter& c = cache().get(codePage, false);

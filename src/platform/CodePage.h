@@ -19,6 +19,8 @@ public:
     // code page (as CP1252's 0x81, 0x8D, 0x8F, 0x90 and 0x9D) becomes U+FFFD and the
     // conversion goes on. False, with out empty, when the code page is unknown.
     static bool toWide(int32_t codePage, std::string_view bytes, std::u16string& out);
+    // The same, read as a C string: the text ends before its first NUL character.
+    static bool toWideCString(int32_t codePage, std::string_view bytes, std::u16string& out);
 
     // UTF-16 to bytes in the code page. A character the code page lacks, and a lone
     // surrogate, becomes the code page's default character: "?" in that code page, or

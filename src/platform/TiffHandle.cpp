@@ -1,5 +1,7 @@
 #include "platform/TiffHandle.h"
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -241,6 +243,97 @@ std::optional<std::string> TiffHandle::readRawStrip(uint32_t strip) {
         static_cast<tmsize_t>(count))
         return std::nullopt;
     return bytes;
+}
+
+bool TiffHandle::setDirectory(uint16_t index) {
+    return tif != nullptr && TIFFSetDirectory(tif, index);
+}
+
+bool TiffHandle::isTiled() const {
+    return tif != nullptr && TIFFIsTiled(tif);
+}
+
+namespace {
+
+template <class T> std::optional<T> field(TIFF* tif, ttag_t tag) {
+    T value{};
+    if (!TIFFGetField(tif, tag, &value))
+        return std::nullopt;
+    return value;
+}
+
+template <class T> std::optional<T> defaultedField(TIFF* tif, ttag_t tag) {
+    T value{};
+    if (!TIFFGetFieldDefaulted(tif, tag, &value))
+        return std::nullopt;
+    return value;
+}
+
+// The Group 4 encoder's output buffer. libtiff would size its own by the decoded page (plus a
+// tenth), which refuses the largest pages that kMaxAllocation admits.
+constexpr tmsize_t encodeBufferSize = tmsize_t{1} << 20;
+
+} // namespace
+
+TiffHandle::Fields TiffHandle::fields() const {
+    Fields f;
+    if (tif == nullptr)
+        return f;
+    f.width = field<uint32_t>(tif, TIFFTAG_IMAGEWIDTH);
+    f.height = field<uint32_t>(tif, TIFFTAG_IMAGELENGTH);
+    f.bitsPerSample = defaultedField<uint16_t>(tif, TIFFTAG_BITSPERSAMPLE);
+    f.samplesPerPixel = defaultedField<uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL);
+    f.photometric = field<uint16_t>(tif, TIFFTAG_PHOTOMETRIC);
+    f.resolutionUnit = defaultedField<uint16_t>(tif, TIFFTAG_RESOLUTIONUNIT);
+    f.xResolution = field<float>(tif, TIFFTAG_XRESOLUTION);
+    f.yResolution = field<float>(tif, TIFFTAG_YRESOLUTION);
+    f.rowsPerStrip = defaultedField<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP);
+    return f;
+}
+
+uint64_t TiffHandle::scanlineSize() const {
+    return tif != nullptr ? static_cast<uint64_t>(TIFFScanlineSize64(tif)) : 0;
+}
+
+uint32_t TiffHandle::numberOfStrips() const {
+    return tif != nullptr ? TIFFNumberOfStrips(tif) : 0;
+}
+
+bool TiffHandle::readEncodedStrip(uint32_t strip, void* out, uint64_t size) {
+    return tif != nullptr &&
+           TIFFReadEncodedStrip(tif, strip, out, static_cast<tmsize_t>(size)) >= 0;
+}
+
+std::optional<std::string> TiffHandle::encodeGroup4(unsigned char* page, uint64_t size,
+                                                    uint32_t width, uint32_t height,
+                                                    uint16_t photometric) {
+    TiffHandle encoded = createInMemory();
+    TIFF* out = encoded.get();
+    if (out == nullptr)
+        return std::nullopt;
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t{1});
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    if (!TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) ||
+        !TIFFWriteBufferSetup(out, nullptr, encodeBufferSize) ||
+        TIFFWriteEncodedStrip(out, 0, page, static_cast<tmsize_t>(size)) < 0)
+        return std::nullopt;
+    int failed = 0;
+    const uint64_t stripOffset = TIFFGetStrileOffsetWithErr(out, 0, &failed);
+    const uint64_t stripBytes = failed ? 0 : TIFFGetStrileByteCountWithErr(out, 0, &failed);
+    if (failed || !encoded.close())
+        return std::nullopt;
+    std::string file = encoded.takeMemory();
+    if (stripBytes == 0 || stripOffset > file.size() || stripBytes > file.size() - stripOffset)
+        return std::nullopt;
+    file.resize(stripOffset + stripBytes);
+    file.erase(0, stripOffset);
+    return file;
 }
 
 const std::string& TiffHandle::lastError() const {

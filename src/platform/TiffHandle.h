@@ -4,6 +4,10 @@
 // UTF-8 path, reads a TIFF held in memory in place, or writes a TIFF into memory: the Group 4
 // re-encoding of a page is written and read back this way, so no temporary file is ever made
 // and any number of conversions can run at once.
+//
+// libtiff stays behind this class: the image code asks a handle for a page's fields and
+// strips and for the Group 4 encoder, and never calls libtiff itself. get() gives tests and
+// fuzz targets, which build and inspect their own TIFFs, the handle itself.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include <tiffio.h>
+// libtiff's handle (TIFF in tiffio.h).
+struct tiff;
 
 class TiffHandle {
 public:
@@ -38,8 +43,46 @@ public:
     // A new, empty TIFF in memory, open for writing; close() it, then takeMemory().
     static TiffHandle createInMemory();
 
-    TIFF* get() const { return tif; }
+    struct tiff* get() const {
+        return tif;
+    }
     explicit operator bool() const { return tif != nullptr; }
+
+    // Values of fields that the image code tells apart, as the TIFF specification numbers them.
+    static constexpr uint16_t photometricMinIsWhite = 0;
+    static constexpr uint16_t photometricMinIsBlack = 1;
+    static constexpr uint16_t resolutionUnitInch = 2;
+    static constexpr uint16_t resolutionUnitCentimeter = 3;
+
+    // The fields of the current directory that a page is read by. Empty when absent; those
+    // marked defaulted hold libtiff's default when the file has none.
+    struct Fields {
+        std::optional<uint32_t> width, height;
+        std::optional<uint16_t> bitsPerSample, samplesPerPixel; // defaulted
+        std::optional<uint16_t> photometric;
+        std::optional<uint16_t> resolutionUnit; // defaulted
+        std::optional<float> xResolution, yResolution;
+        std::optional<uint32_t> rowsPerStrip; // defaulted
+    };
+
+    // Makes the directory (page) of the index current; false when there is none.
+    bool setDirectory(uint16_t index);
+    bool isTiled() const;
+    Fields fields() const;
+    // The size of one decoded row of the current directory; 0 when libtiff cannot tell.
+    uint64_t scanlineSize() const;
+    uint32_t numberOfStrips() const;
+    // Decodes the strip into out[0 .. size); false when libtiff fails.
+    bool readEncodedStrip(uint32_t strip, void* out, uint64_t size);
+
+    // A page of width by height bilevel pixels (rows of whole bytes) encoded as one Group 4
+    // strip in a TIFF written into memory, with the photometric interpretation given: the
+    // strip's bytes alone, without the TIFF around them. Nothing when encoding fails. The
+    // encoder flushes a bounded buffer as it goes, so a page as large as kMaxAllocation admits
+    // fits. libtiff may change the page's bytes as it encodes them.
+    static std::optional<std::string> encodeGroup4(unsigned char* page, uint64_t size,
+                                                   uint32_t width, uint32_t height,
+                                                   uint16_t photometric);
 
     // Closes the handle (a writing handle writes its directory now). False when libtiff
     // reported an error while closing, or when there was nothing to close.
@@ -61,5 +104,5 @@ public:
 
 private:
     std::unique_ptr<State> state;
-    TIFF* tif = nullptr;
+    struct tiff* tif = nullptr;
 };

@@ -131,19 +131,11 @@ PdfElem* PdfEngine::getObject(int32_t n) const {
 }
 
 PdfElem* PdfEngine::getPdfObject(PdfElem* value) {
-    if (value == nullptr || value->isNull())
-        return nullptr;
-    if (!value->isRef())
-        return value;
-    // Plain references and ready-made texts carry no document to resolve against.
-    auto* ref = dynamic_cast<PdfEngineRef*>(value);
-    if (ref == nullptr || ref->getEngine() == nullptr)
-        return nullptr;
-    return ref->getEngine()->getObject(ref->getObjectNumber());
+    return resolve(value);
 }
 
 const PdfElem* PdfEngine::getPdfObject(const PdfElem* value) {
-    return getPdfObject(const_cast<PdfElem*>(value));
+    return resolve(value);
 }
 
 PdfEngineRef* PdfEngine::appendPage(std::unique_ptr<PdfFrame> page) {

@@ -6,11 +6,18 @@
 // Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
 // (conformance, output intent, permissions, encryption), PdfEngine_pages.cpp (the page
 // builders), PdfEngine_writer.cpp (the streamed and the whole-document writers).
+//
+// Its values see it through the interfaces of their own layers: the object table of a
+// reference or a stream, the write context of a value writing itself, the source of a stream
+// read from a file.
 #pragma once
 
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
+#include "pdf/objects/PdfObjectTable.h"
+#include "pdf/objects/PdfWriteContext.h"
 #include "pdf/reader/PdfCharContentAnalyzer.h"
+#include "pdf/reader/PdfStreamSource.h"
 
 #include <cstdint>
 #include <fstream>
@@ -25,7 +32,7 @@ class PdfEngineStream;
 class PdfSecurityHandler;
 class PdfStream;
 
-class PdfEngine {
+class PdfEngine : public PdfObjectTable, public PdfWriteContext, public PdfStreamSource {
 public:
     // Size of the output file stream's buffer.
     static constexpr size_t outputBufferSize = 102400;
@@ -44,7 +51,7 @@ public:
     // content: the bytes of a PDF file to read, or "" for a new document; the tokenizer
     // holds them.
     explicit PdfEngine(std::string content = std::string());
-    ~PdfEngine();
+    ~PdfEngine() override;
     PdfEngine(const PdfEngine&) = delete;
     PdfEngine& operator=(const PdfEngine&) = delete;
 
@@ -55,12 +62,12 @@ public:
     // Stores the object under the next number; the reference belongs to the caller.
     std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj);
     // Reserves the next number for an object given later with setObject.
-    std::unique_ptr<PdfEngineRef> newReference();
+    std::unique_ptr<PdfEngineRef> newReference() override;
     // Stores the object under a number reserved by newReference; returns ref. Throws for
     // a number that was never given out or whose object was written already.
-    PdfEngineRef* setObject(std::unique_ptr<PdfElem> obj, PdfEngineRef* ref);
+    PdfEngineRef* setObject(std::unique_ptr<PdfElem> obj, PdfEngineRef* ref) override;
     // The stored object, or null (free, reserved, written, or out of range).
-    PdfElem* getObject(int32_t number) const;
+    PdfElem* getObject(int32_t number) const override;
     // The value itself, the object a document's reference points at, or null.
     static PdfElem* getPdfObject(PdfElem* value);
     static const PdfElem* getPdfObject(const PdfElem* value);
@@ -153,13 +160,16 @@ public:
     // throws for an offset that ten digits cannot hold.
     static void appendXrefEntry(std::string& out, uint64_t offset);
 
-    // Appends the data of a stream being written to out, encrypted when a handler is given,
-    // and returns how many bytes that made. While the streamed writer frames an object in its
-    // text buffer, the data goes straight to the file after the text before it instead: the
-    // same bytes, without a copy of the whole; during a flush a large stream is encrypted on a
-    // worker thread and written in its turn. Throws when the bytes made are not the count that
-    // encryption predicts, on which the stream's /Length relies.
-    uint64_t appendStreamData(std::string& out, std::string_view data, PdfSecurityHandler* handler);
+    // ---- What values see while they write themselves ----
+
+    // Whether a security handler is attached: every string and stream is encrypted under the
+    // key of the object being written.
+    bool encryptsObjects() const override { return handler != nullptr; }
+    std::string encryptString(const std::string& bytes) override;
+    uint64_t encryptedSize(uint64_t n) const override;
+    // Appends the data to out (the streamed writer's frames hand their values a context of
+    // their own, which sends it to the file).
+    uint64_t appendStreamData(std::string& out, std::string_view data, bool encrypt) override;
     // Worker threads for large encrypted streams: -1 (the default) one less than the processor
     // has cores, up to maxParallelJobs; 0 none, every stream encrypted in turn by the writer.
     void setEncryptionWorkers(int32_t count) { encryptionWorkers = count; }
@@ -168,9 +178,12 @@ public:
 
     // The data of a stream read from this document's file (as many bytes as its length,
     // fewer at the end of the file), or its own data when it holds it in memory.
-    std::string getStreamData(const PdfEngineStream& stream);
+    std::string getStreamData(const PdfEngineStream& stream) override;
 
 private:
+    // The streamed writer's frame of one object, as its values see it (PdfEngine_writer.cpp).
+    class FileFrame;
+
     // Grows the table so that the next number has a slot.
     void reserveSlot();
     // The next number, counted in the trailer's /Size.
@@ -188,12 +201,17 @@ private:
     void writeText();
     // Bytes for the file, after everything queued for it; counted.
     void writeBytes(const char* data, size_t count);
+    // The data of a stream being written, encrypted when asked, behind the text in out; with
+    // toFile, the text and then the data go to the file instead (a large encrypted stream of a
+    // flush through a worker), without a copy of the whole.
+    uint64_t putStreamData(std::string& out, std::string_view data, bool encrypt, bool toFile);
     // Hands the stream's encryption to a worker; false when it stays with the writer.
     bool queueStream(std::string_view data, PdfSecurityHandler* handler, uint64_t expected);
     // Writes every queued piece (waiting for the workers) and joins the workers.
     void finishQueue();
-    // "N 0 obj", the object's text, "endobj", into the text buffer.
-    void appendObject(int32_t number, const PdfElem& obj);
+    // "N 0 obj", the object's text as it writes itself through the context, "endobj", into
+    // the text buffer.
+    void appendObject(int32_t number, const PdfElem& obj, PdfWriteContext& context);
     // A streamed frame: LF, the offset recorded, then the object.
     void writeFrame(int32_t number, const PdfElem& obj);
     void endSecurity();
@@ -214,8 +232,6 @@ private:
     uint64_t bytesWritten = 0;
     std::vector<uint64_t> objectOffsets;
     std::string textBuffer;
-    // The streamed writer is framing an object: stream data may bypass the text buffer.
-    bool framingToFile = false;
     char version = '7';
     std::string conformance;
     PdfCharContentAnalyzer tokenizer;

@@ -38,6 +38,25 @@ void appendDecimal(std::string& out, uint64_t v) {
 
 } // namespace
 
+// The object being framed writes itself into the text buffer; the data of its streams goes to
+// the file behind the text before it.
+class PdfEngine::FileFrame final : public PdfWriteContext {
+public:
+    explicit FileFrame(PdfEngine& engine) : engine(engine) {}
+
+    bool encryptsObjects() const override { return engine.encryptsObjects(); }
+    std::string encryptString(const std::string& bytes) override {
+        return engine.encryptString(bytes);
+    }
+    uint64_t encryptedSize(uint64_t n) const override { return engine.encryptedSize(n); }
+    uint64_t appendStreamData(std::string& out, std::string_view data, bool encrypt) override {
+        return engine.putStreamData(out, data, encrypt, true);
+    }
+
+private:
+    PdfEngine& engine;
+};
+
 void PdfEngine::appendXrefEntry(std::string& out, uint64_t offset) {
     if (offset > maxXrefOffset)
         throw "PdfEngine::endDocument ::: file too large for the cross-reference table";
@@ -122,39 +141,56 @@ void PdfEngine::finishQueue() {
     outputQueue.reset();
 }
 
-void PdfEngine::appendObject(int32_t number, const PdfElem& obj) {
+void PdfEngine::appendObject(int32_t number, const PdfElem& obj, PdfWriteContext& context) {
     textBuffer += intToString(number);
     textBuffer += " 0 obj\n";
     // Every string and stream in the object is encrypted under that object's key.
     if (handler != nullptr)
         handler->beginObject(number, 0);
-    obj.write(&textBuffer, this);
+    obj.write(&textBuffer, &context);
     textBuffer += "\nendobj\n";
 }
 
-uint64_t PdfEngine::appendStreamData(std::string& out, std::string_view data,
-                                     PdfSecurityHandler* handler) {
-    const uint64_t expected =
-        handler != nullptr ? handler->encryptedSize(data.size()) : data.size();
-    const bool direct = framingToFile && &out == &textBuffer;
-    if (direct)
-        writeText();
-    else
+std::string PdfEngine::encryptString(const std::string& bytes) {
+    if (handler == nullptr)
+        return bytes;
+    std::vector<unsigned char> in(bytes.begin(), bytes.end()), res;
+    handler->encrypt(in, res);
+    return std::string(res.begin(), res.end());
+}
+
+uint64_t PdfEngine::encryptedSize(uint64_t n) const {
+    return handler != nullptr ? handler->encryptedSize(n) : n;
+}
+
+uint64_t PdfEngine::appendStreamData(std::string& out, std::string_view data, bool encrypt) {
+    return putStreamData(out, data, encrypt, false);
+}
+
+uint64_t PdfEngine::putStreamData(std::string& out, std::string_view data, bool encrypt,
+                                  bool toFile) {
+    PdfSecurityHandler* cipher = encrypt ? handler.get() : nullptr;
+    const uint64_t expected = cipher != nullptr ? cipher->encryptedSize(data.size()) : data.size();
+    if (toFile) {
+        writeBytes(out.data(), out.size());
+        out.clear();
+    } else {
         out.reserve(out.size() + expected);
-    if (direct && handler != nullptr && queueStream(data, handler, expected))
+    }
+    if (toFile && cipher != nullptr && queueStream(data, cipher, expected))
         return expected;
     uint64_t made = 0;
     auto put = [&](const unsigned char* bytes, size_t count) {
         made += count;
-        if (direct) {
+        if (toFile) {
             writeBytes(reinterpret_cast<const char*>(bytes), count);
         } else {
             out.append(reinterpret_cast<const char*>(bytes), count);
         }
     };
     const auto* plain = reinterpret_cast<const unsigned char*>(data.data());
-    if (handler != nullptr)
-        handler->encryptTo(plain, data.size(), put);
+    if (cipher != nullptr)
+        cipher->encryptTo(plain, data.size(), put);
     else
         put(plain, data.size());
     if (made != expected)
@@ -166,12 +202,8 @@ void PdfEngine::writeFrame(int32_t number, const PdfElem& obj) {
     textBuffer += '\n';
     writeText();
     uint64_t offset = bytesWritten;
-    struct Framing {
-        bool& flag;
-        explicit Framing(bool& f) : flag(f) { flag = true; }
-        ~Framing() { flag = false; }
-    } framing(framingToFile);
-    appendObject(number, obj);
+    FileFrame frame(*this);
+    appendObject(number, obj, frame);
     // Recorded once the object's text is complete: one that failed counts as unwritten.
     objectOffsets[static_cast<size_t>(number)] = offset;
 }
@@ -361,7 +393,7 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
             textBuffer.clear();
             std::streamoff pos = file.tellp();
             objectOffsets[i] = pos > 0 ? static_cast<uint64_t>(pos) : 0;
-            appendObject(static_cast<int32_t>(i), *objects[i]);
+            appendObject(static_cast<int32_t>(i), *objects[i], *this);
         }
         file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
         std::streamoff pos = file.tellp();

@@ -116,10 +116,7 @@ std::u16string PdfEnc::byteToStr(const char* bytes, int32_t length, std::string_
             return text;
         }
         std::u16string text;
-        CodePage::toWide(codePageOf(encoding), std::string_view(bytes, n), text);
-        size_t nul = text.find(u'\0');
-        if (nul != std::u16string::npos)
-            text.resize(nul);
+        CodePage::toWideCString(codePageOf(encoding), std::string_view(bytes, n), text);
         return text;
     } catch (...) {
         throw "PdfEnc::byteToStr ::: Error while converting bytes to txt string in specified "

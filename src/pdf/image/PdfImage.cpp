@@ -16,6 +16,7 @@
 #include <istream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,15 +42,12 @@ int32_t clampToInt(double v) {
     return static_cast<int32_t>(v);
 }
 
-// The Group 4 encoder's output buffer.
-constexpr tmsize_t encodeBufferSize = tmsize_t{1} << 20;
-
 // A TIFF resolution in dots per inch, 0 when it is absent or unusable.
-int32_t tiffResolution(TIFF* tif, ttag_t tag, uint16_t unit) {
-    float value = 0;
-    if (!TIFFGetField(tif, tag, &value))
+int32_t tiffResolution(std::optional<float> field, uint16_t unit) {
+    if (!field)
         return 0;
-    if (unit == RESUNIT_CENTIMETER)
+    float value = *field;
+    if (unit == TiffHandle::resolutionUnitCentimeter)
         value = static_cast<float>(static_cast<double>(value) * static_cast<double>(2.54f) + 0.5);
     return clampToInt(ImageProbe::usableResolution(value));
 }
@@ -105,39 +103,33 @@ void PdfImage::open(std::string bytes) {
 void PdfImage::openTiff(const std::string& bytes) {
     imageKind = kindTiff;
     TiffHandle source = TiffHandle::openMemory(bytes);
-    TIFF* in = source.get();
-    if (in == nullptr || !TIFFSetDirectory(in, 0))
+    if (!source || !source.setDirectory(0))
         throw "PdfImage::PdfImage ::: Can't open TIFF image";
-    if (TIFFIsTiled(in))
+    if (source.isTiled())
         throw "PdfImage::PdfImage ::: tiled TIFF is not supported";
 
-    uint32_t w = 0, h = 0;
-    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h);
+    const TiffHandle::Fields fields = source.fields();
+    const uint32_t w = fields.width.value_or(0), h = fields.height.value_or(0);
     if (w == 0 || h == 0)
         throw "PdfImage::PdfImage ::: TIFF page has a width or height of 0";
     if (w > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
         h > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
         throw "PdfImage::PdfImage ::: TIFF page is too large";
 
-    uint16_t bits = 1, samples = 1;
-    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    if (bits != 1 || samples != 1)
+    if (fields.bitsPerSample.value_or(1) != 1 || fields.samplesPerPixel.value_or(1) != 1)
         throw "PdfImage::PdfImage ::: TIFF page is not bilevel";
     // Without the tag, a bilevel page is taken as white-is-zero, as fax pages are.
-    if (!TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric))
-        photometric = PHOTOMETRIC_MINISWHITE;
-    if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK)
+    photometric = fields.photometric.value_or(TiffHandle::photometricMinIsWhite);
+    if (photometric != TiffHandle::photometricMinIsWhite &&
+        photometric != TiffHandle::photometricMinIsBlack)
         throw "PdfImage::PdfImage ::: TIFF page is not black and white";
 
-    uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(in, TIFFTAG_RESOLUTIONUNIT, &unit);
-    xDpi = tiffResolution(in, TIFFTAG_XRESOLUTION, unit);
-    yDpi = tiffResolution(in, TIFFTAG_YRESOLUTION, unit);
+    const uint16_t unit = fields.resolutionUnit.value_or(TiffHandle::resolutionUnitInch);
+    xDpi = tiffResolution(fields.xResolution, unit);
+    yDpi = tiffResolution(fields.yResolution, unit);
 
     // The whole page, decoded. Rows that no strip covers stay 0.
-    const uint64_t rowSize = static_cast<uint64_t>(TIFFScanlineSize64(in));
+    const uint64_t rowSize = source.scanlineSize();
     if (rowSize == 0)
         throw "PdfImage::PdfImage ::: TIFF page cannot be decoded";
     if (rowSize > TiffHandle::kMaxAllocation / h)
@@ -150,17 +142,14 @@ void PdfImage::openTiff(const std::string& bytes) {
     if (page == nullptr)
         throw "PdfImage::PdfImage ::: TIFF page is too large";
 
-    uint32_t rowsPerStrip = h;
-    TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
-    const uint32_t strips = TIFFNumberOfStrips(in);
+    const uint32_t rowsPerStrip = std::clamp<uint32_t>(fields.rowsPerStrip.value_or(h), 1, h);
+    const uint32_t strips = source.numberOfStrips();
     const int errorsBefore = source.errorCount();
     for (uint32_t s = 0; s < strips; ++s) {
         const uint64_t firstRow = uint64_t{s} * rowsPerStrip;
         if (firstRow >= h)
             break;
         const uint64_t offset = firstRow * rowSize;
-        const tmsize_t room = static_cast<tmsize_t>(pageSize - offset);
         // Group 4 data that ends early is decoded with a warning only, and Deflate data that
         // decodes to more than the strip may leave the end of it unwritten without any: the
         // rows there keep what they held. A byte of the last row that keeps a mark is decoded
@@ -169,7 +158,7 @@ void PdfImage::openTiff(const std::string& bytes) {
         unsigned char* lastRow = page.get() + offset + (rows - 1) * rowSize;
         auto decode = [&](unsigned char mark) {
             std::fill_n(lastRow, rowSize, mark);
-            if (TIFFReadEncodedStrip(in, s, page.get() + offset, room) < 0 ||
+            if (!source.readEncodedStrip(s, page.get() + offset, pageSize - offset) ||
                 source.errorCount() != errorsBefore)
                 throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
         };
@@ -183,37 +172,12 @@ void PdfImage::openTiff(const std::string& bytes) {
         }
     }
 
-    TiffHandle encoded = TiffHandle::createInMemory();
-    TIFF* out = encoded.get();
-    if (out == nullptr)
-        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t{1});
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    // libtiff would size its output buffer by the decoded page (plus a tenth), which refuses
-    // the largest pages the bound above admits; the encoder flushes a smaller buffer as it goes.
-    if (!TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) ||
-        !TIFFWriteBufferSetup(out, nullptr, encodeBufferSize) ||
-        TIFFWriteEncodedStrip(out, 0, page.get(), static_cast<tmsize_t>(pageSize)) < 0)
-        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
+    std::optional<std::string> strip =
+        TiffHandle::encodeGroup4(page.get(), pageSize, w, h, photometric);
     page.reset();
-    int failed = 0;
-    const uint64_t stripOffset = TIFFGetStrileOffsetWithErr(out, 0, &failed);
-    const uint64_t stripBytes = failed ? 0 : TIFFGetStrileByteCountWithErr(out, 0, &failed);
-    if (failed || !encoded.close())
+    if (!strip)
         throw "PdfImage::PdfImage ::: Group 4 encoding failed";
-    std::string file = encoded.takeMemory();
-    if (stripBytes == 0 || stripOffset > file.size() || stripBytes > file.size() - stripOffset)
-        throw "PdfImage::PdfImage ::: Group 4 encoding failed";
-    // The strip alone, without the TIFF header before it and the directory behind it.
-    file.resize(stripOffset + stripBytes);
-    file.erase(0, stripOffset);
-    imageData = std::move(file);
+    imageData = std::move(*strip);
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
 }
@@ -304,7 +268,7 @@ std::unique_ptr<PdfStream> PdfImage::makeXObject(std::string data) const {
     x->set(PdfNames::BitsPerComponent, std::make_unique<PdfNumber>(int32_t{1}));
     auto parms = std::make_unique<PdfFrame>();
     parms->set(PdfNames::K, std::make_unique<PdfNumber>(int32_t{-1}));
-    if (photometric == PHOTOMETRIC_MINISBLACK)
+    if (photometric == TiffHandle::photometricMinIsBlack)
         parms->set(PdfNames::BlackIs1, std::make_unique<PdfBool>(PdfNames::sharedTrue));
     parms->set(PdfNames::Columns, std::make_unique<PdfNumber>(width));
     parms->set(PdfNames::Rows, std::make_unique<PdfNumber>(height));

@@ -30,7 +30,7 @@ PdfArr::PdfArr(const PdfArr& other) : PdfElem(other) {
 
 PdfArr::~PdfArr() = default;
 
-void PdfArr::write(std::string* out, PdfEngine* engine) const {
+void PdfArr::write(std::string* out, PdfWriteContext* engine) const {
     if (out == nullptr)
         return;
     out->push_back('[');

@@ -18,7 +18,7 @@ public:
     PdfArr& operator=(const PdfArr&) = delete;
     ~PdfArr() override;
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
     std::string toString() const override;
 
     // Appends the element (null for an empty slot); returns true.

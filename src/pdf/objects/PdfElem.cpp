@@ -14,7 +14,7 @@ PdfElem::PdfElem(const PdfElem& other) = default;
 
 PdfElem::~PdfElem() = default;
 
-void PdfElem::write(std::string* out, PdfEngine*) const {
+void PdfElem::write(std::string* out, PdfWriteContext*) const {
     if (out != nullptr)
         out->append(text);
 }

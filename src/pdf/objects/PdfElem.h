@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-class PdfEngine;
+class PdfWriteContext;
 
 class PdfElem {
 public:
@@ -29,9 +29,9 @@ public:
     PdfElem(const PdfElem& other);
     virtual ~PdfElem();
 
-    // Appends the PDF form to *out; nothing when out is null. The engine (or null) lets
-    // strings and streams reach the document's security handler.
-    virtual void write(std::string* out, PdfEngine* engine) const;
+    // Appends the PDF form to *out; nothing when out is null. The engine (or null) is the
+    // document as the writer hands it over: strings and streams reach its encryption.
+    virtual void write(std::string* out, PdfWriteContext* engine) const;
     // A diagnostic text.
     virtual std::string toString() const;
     // The length of toString().

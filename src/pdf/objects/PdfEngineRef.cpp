@@ -2,12 +2,12 @@
 
 #include "util/NumberText.h"
 
-PdfEngineRef::PdfEngineRef(PdfEngine* e, int32_t number, int32_t gen) : PdfRef(), engine(e) {
+PdfEngineRef::PdfEngineRef(PdfObjectTable* e, int32_t number, int32_t gen) : PdfRef(), engine(e) {
     objectNumber = number;
     generation = gen;
 }
 
-void PdfEngineRef::write(std::string* out, PdfEngine*) const {
+void PdfEngineRef::write(std::string* out, PdfWriteContext*) const {
     if (out == nullptr)
         return;
     out->append(intToString(objectNumber));

@@ -4,18 +4,20 @@
 
 #include "pdf/objects/PdfRef.h"
 
+class PdfObjectTable;
+
 class PdfEngineRef : public PdfRef {
 public:
     // The document is not owned; it is what the reference resolves against.
-    PdfEngineRef(PdfEngine* engine, int32_t objectNumber, int32_t generation);
+    PdfEngineRef(PdfObjectTable* engine, int32_t objectNumber, int32_t generation);
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
 
-    PdfEngine* getEngine() const { return engine; }
+    PdfObjectTable* getEngine() const { return engine; }
 
 protected:
     std::unique_ptr<PdfElem> doClone() const override;
 
 private:
-    PdfEngine* engine;
+    PdfObjectTable* engine;
 };

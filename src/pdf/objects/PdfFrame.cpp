@@ -20,16 +20,16 @@ PdfFrame::PdfFrame(const PdfFrame& other)
 
 PdfFrame::~PdfFrame() = default;
 
-void PdfFrame::write(std::string* out, PdfEngine* engine) const {
+void PdfFrame::write(std::string* out, PdfWriteContext* engine) const {
     writeEntries(out, engine, nullptr, nullptr);
 }
 
-void PdfFrame::writeReplacing(std::string* out, PdfEngine* engine, const PdfIdentifier& key,
+void PdfFrame::writeReplacing(std::string* out, PdfWriteContext* engine, const PdfIdentifier& key,
                               const PdfElem& replacement) const {
     writeEntries(out, engine, &key, &replacement);
 }
 
-void PdfFrame::writeEntries(std::string* out, PdfEngine* engine, const PdfIdentifier* key,
+void PdfFrame::writeEntries(std::string* out, PdfWriteContext* engine, const PdfIdentifier* key,
                             const PdfElem* replacement) const {
     if (out == nullptr)
         return;
@@ -55,7 +55,7 @@ void PdfFrame::writeEntries(std::string* out, PdfEngine* engine, const PdfIdenti
 }
 
 void PdfFrame::writeEntry(std::string* out, const PdfIdentifier& key, const PdfElem& value,
-                          PdfEngine* engine) {
+                          PdfWriteContext* engine) {
     key.write(out, engine);
     if (needsBlankBefore(value.getKind()))
         out->push_back(' ');

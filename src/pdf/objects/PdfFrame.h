@@ -21,7 +21,7 @@ public:
     PdfFrame& operator=(const PdfFrame&) = delete;
     ~PdfFrame() override;
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
     std::string toString() const override;
 
     // Every entry, ordered by name (also the keys that addMissing put in unwritten).
@@ -54,14 +54,14 @@ protected:
 
     // write(), with `replacement` written in place of the value under `key` (after the
     // other keys when the key is absent). The dictionary itself is not changed.
-    void writeReplacing(std::string* out, PdfEngine* engine, const PdfIdentifier& key,
+    void writeReplacing(std::string* out, PdfWriteContext* engine, const PdfIdentifier& key,
                         const PdfElem& replacement) const;
 
 private:
-    void writeEntries(std::string* out, PdfEngine* engine, const PdfIdentifier* key,
+    void writeEntries(std::string* out, PdfWriteContext* engine, const PdfIdentifier* key,
                       const PdfElem* replacement) const;
     static void writeEntry(std::string* out, const PdfIdentifier& key, const PdfElem& value,
-                           PdfEngine* engine);
+                           PdfWriteContext* engine);
 
     Map entryMap;
     std::vector<PdfIdentifier> keyOrder;

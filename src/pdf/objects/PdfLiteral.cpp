@@ -4,7 +4,7 @@ PdfLiteral::PdfLiteral(const std::string& t) : PdfElem(kindRef, &t) {}
 
 PdfLiteral::PdfLiteral(int32_t k, const std::string& t) : PdfElem(k, &t) {}
 
-void PdfLiteral::write(std::string* out, PdfEngine*) const {
+void PdfLiteral::write(std::string* out, PdfWriteContext*) const {
     if (out != nullptr)
         out->append(text);
 }

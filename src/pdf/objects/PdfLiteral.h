@@ -9,7 +9,7 @@ public:
     explicit PdfLiteral(const std::string& text);
     PdfLiteral(int32_t kind, const std::string& text);
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
 
 protected:
     std::unique_ptr<PdfElem> doClone() const override;

@@ -9,7 +9,7 @@ PdfRef::PdfRef(int32_t number, int32_t gen)
     text = intToString(number) + " " + intToString(gen) + " R";
 }
 
-void PdfRef::write(std::string* out, PdfEngine*) const {
+void PdfRef::write(std::string* out, PdfWriteContext*) const {
     if (out != nullptr)
         out->append(text);
 }

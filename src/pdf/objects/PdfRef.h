@@ -8,7 +8,7 @@ public:
     PdfRef();
     PdfRef(int32_t objectNumber, int32_t generation);
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
 
     int32_t getObjectNumber() const { return objectNumber; }
     int32_t getGeneration() const { return generation; }

@@ -1,13 +1,11 @@
 #include "pdf/objects/PdfStr.h"
 
-#include "pdf/document/PdfEngine.h"
-#include "pdf/font/PdfEnc.h"
 #include "pdf/objects/PdfNames.h"
-#include "security/PdfSecurityHandler.h"
+#include "pdf/objects/PdfWriteContext.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 PdfStr::PdfStr() : PdfElem(kindString) {}
 
@@ -24,18 +22,14 @@ PdfStr::PdfStr(const std::u16string& t, const std::string& enc)
     }
 }
 
-void PdfStr::write(std::string* out, PdfEngine* engine) const {
+void PdfStr::write(std::string* out, PdfWriteContext* engine) const {
     if (out == nullptr)
         return;
     const std::string* bytes = &getText();
     std::string encrypted;
-    if (engine != nullptr) {
-        if (PdfSecurityHandler* handler = engine->getEncryption()) {
-            std::vector<unsigned char> in(bytes->begin(), bytes->end()), res;
-            handler->encrypt(in, res);
-            encrypted.assign(res.begin(), res.end());
-            bytes = &encrypted;
-        }
+    if (engine != nullptr && engine->encryptsObjects()) {
+        encrypted = engine->encryptString(*bytes);
+        bytes = &encrypted;
     }
     if (hex) {
         out->push_back('<');
@@ -58,10 +52,12 @@ void PdfStr::setObjectId(int32_t number, int32_t gen) {
 
 std::u16string PdfStr::toWString() const {
     if (encoding != PdfNames::encodingUnicode) {
-        // "UNICODE" is not a number: the platform's ANSI code page.
-        int32_t length = static_cast<int32_t>(
-            std::min<size_t>(value.size(), std::numeric_limits<int32_t>::max()));
-        return PdfEnc::byteToStr(value.data(), length, "UNICODE");
+        // The text encodings' form for the name "UNICODE", which is not a number: the
+        // platform's ANSI code page (code page 0), read as a C string.
+        const size_t length = std::min<size_t>(value.size(), std::numeric_limits<int32_t>::max());
+        std::u16string text;
+        CodePage::toWideCString(0, std::string_view(value.data(), length), text);
+        return text;
     }
     std::u16string out;
     // The first two bytes are the FE FF marker, not checked.

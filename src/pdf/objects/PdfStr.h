@@ -12,7 +12,7 @@ public:
     // The value is FE FF and each UTF-16 unit of the text, high byte first.
     PdfStr(const std::u16string& text, const std::string& encoding);
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
     // The text when one is set, else the value.
     const std::string& getText() const override;
 

@@ -1,12 +1,12 @@
 #include "pdf/objects/PdfStream.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNilRef.h"
 #include "pdf/objects/PdfNumber.h"
-#include "security/PdfSecurityHandler.h"
+#include "pdf/objects/PdfObjectTable.h"
+#include "pdf/objects/PdfWriteContext.h"
 
 #include <charconv>
 #include <limits>
@@ -23,7 +23,7 @@ PdfStream::PdfStream(std::string data) : PdfFrame(kindStream) {
     set(PdfNames::Length, lengthNumber(text.size()));
 }
 
-PdfStream::PdfStream(std::string data, PdfEngine* e)
+PdfStream::PdfStream(std::string data, PdfObjectTable* e)
     : PdfFrame(kindStream), separateData(std::move(data)), engine(e) {
     if (engine == nullptr)
         throw "PdfStream::PdfStream ::: no document for the length object";
@@ -72,27 +72,27 @@ bool PdfStream::hasCryptFilter() const {
     return false;
 }
 
-void PdfStream::write(std::string* out, PdfEngine* e) const {
+void PdfStream::write(std::string* out, PdfWriteContext* e) const {
     if (out == nullptr)
         return;
     writeFramed(out, e, dataToWrite(), !hasCryptFilter());
 }
 
-void PdfStream::writeFramed(std::string* out, PdfEngine* e, const std::string& data,
+void PdfStream::writeFramed(std::string* out, PdfWriteContext* e, const std::string& data,
                             bool encrypt) const {
-    PdfSecurityHandler* handler = (e != nullptr && encrypt) ? e->getEncryption() : nullptr;
+    const bool encrypted = e != nullptr && encrypt && e->encryptsObjects();
     // /Length tells the bytes that follow; the engine checks that encryption makes exactly
     // that many. A length object of its own holds the plain length, so it serves the clear
     // form only.
-    const uint64_t size = handler != nullptr ? handler->encryptedSize(data.size()) : data.size();
+    const uint64_t size = encrypted ? e->encryptedSize(data.size()) : data.size();
     const PdfElem* length = get(PdfNames::Length);
-    if (length == nullptr || length->isNumber() || handler != nullptr)
+    if (length == nullptr || length->isNumber() || encrypted)
         writeReplacing(out, e, PdfNames::Length, *lengthNumber(size));
     else
         PdfFrame::write(out, e);
     out->append(PdfNames::streamLine);
     if (e != nullptr)
-        e->appendStreamData(*out, data, handler);
+        e->appendStreamData(*out, data, encrypted);
     else
         out->append(data);
     out->append(PdfNames::endstreamLine);
@@ -112,7 +112,7 @@ void PdfStream::zip() {
         zipped = true;
         return;
     }
-    const PdfElem* filter = PdfEngine::getPdfObject(get(PdfNames::Filter));
+    const PdfElem* filter = PdfObjectTable::resolve(get(PdfNames::Filter));
     if (filter != nullptr) {
         if (filter->isName()) {
             if (filter->getText() == PdfNames::FlateDecode.getText())
@@ -154,7 +154,7 @@ void PdfStream::zip() {
             newFilter = std::move(arr);
             // The parameters of the existing filters move up one place, behind a null
             // for Flate, which needs none.
-            const PdfElem* parms = PdfEngine::getPdfObject(get(PdfNames::DecodeParms));
+            const PdfElem* parms = PdfObjectTable::resolve(get(PdfNames::DecodeParms));
             if (parms != nullptr) {
                 auto parr = std::make_unique<PdfArr>(std::make_unique<PdfNilRef>());
                 if (parms->isArray()) {
@@ -188,7 +188,7 @@ void PdfStream::appendData(std::string& out) const {
         out.append(text);
 }
 
-void PdfStream::writeDict(std::string* out, PdfEngine* e) const {
+void PdfStream::writeDict(std::string* out, PdfWriteContext* e) const {
     PdfFrame::write(out, e);
 }
 

@@ -1,13 +1,14 @@
 #include "pdf/reader/PdfEngineStream.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfNames.h"
+#include "pdf/reader/PdfStreamSource.h"
 
 #include <limits>
 
-PdfEngineStream::PdfEngineStream(PdfEngine* src, int32_t off) : source(src), offset(off) {}
+PdfEngineStream::PdfEngineStream(PdfStreamSource* src, int32_t off) : source(src), offset(off) {}
 
-PdfEngineStream::PdfEngineStream(PdfEngine* src, std::string bytes) : source(src), offset(-1) {
+PdfEngineStream::PdfEngineStream(PdfStreamSource* src, std::string bytes)
+    : source(src), offset(-1) {
     text = std::move(bytes);
     setLength(
         static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max())));
@@ -32,7 +33,7 @@ void PdfEngineStream::setObjectId(int32_t number, int32_t gen) {
     generation = gen;
 }
 
-void PdfEngineStream::write(std::string* out, PdfEngine* e) const {
+void PdfEngineStream::write(std::string* out, PdfWriteContext* e) const {
     if (out == nullptr)
         return;
     if (source == nullptr)

@@ -5,18 +5,20 @@
 
 #include "pdf/objects/PdfStream.h"
 
+class PdfStreamSource;
+
 class PdfEngineStream : public PdfStream {
 public:
     // The reader's form: the data starts at offset in the source file; the length comes
     // later through setLength.
-    PdfEngineStream(PdfEngine* source, int32_t offset);
+    PdfEngineStream(PdfStreamSource* source, int32_t offset);
     // Data held in memory (offset -1).
-    PdfEngineStream(PdfEngine* source, std::string bytes);
+    PdfEngineStream(PdfStreamSource* source, std::string bytes);
     // A copy of other's data and origin, with the entries of dict (other's own
     // dictionary when dict is null).
     PdfEngineStream(const PdfEngineStream& other, const PdfFrame* dict);
 
-    void write(std::string* out, PdfEngine* engine) const override;
+    void write(std::string* out, PdfWriteContext* engine) const override;
 
     // The number of data bytes (a negative count is taken as none); /Length follows.
     void setLength(int32_t n);
@@ -25,14 +27,14 @@ public:
     int32_t getGeneration() const { return generation; }
     int32_t getOffset() const { return offset; }
     int32_t getLength() const { return dataLength; }
-    PdfEngine* getSourceEngine() const { return source; }
+    PdfStreamSource* getSourceEngine() const { return source; }
     std::string getData() const { return text; }
 
 protected:
     std::unique_ptr<PdfElem> doClone() const override;
 
 private:
-    PdfEngine* source;
+    PdfStreamSource* source;
     int32_t offset;
     int32_t dataLength = 0;
     int32_t objectNumber = 0;

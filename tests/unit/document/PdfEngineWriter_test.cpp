@@ -56,7 +56,7 @@ std::pair<std::string, std::string> idsOf(const std::string& trailer) {
 
 // A value whose writing fails, as a font or a handler may.
 struct Exploding : PdfElem {
-    void write(std::string*, PdfEngine*) const override { throw "Exploding::write ::: boom"; }
+    void write(std::string*, PdfWriteContext*) const override { throw "Exploding::write ::: boom"; }
 
 protected:
     std::unique_ptr<PdfElem> doClone() const override { return std::make_unique<Exploding>(); }
@@ -94,6 +94,28 @@ TEST(PdfEngineWriter, DocumentWithoutPages) {
     EXPECT_NE(e.getObject(3), nullptr);
     e.releaseObjects();
     expectToolsAccept(path, 0);
+}
+
+TEST(PdfEngineWriter, StreamDataGoesWhereTheWriterSendsIt) {
+    // Handed the document, a stream puts its data into the text it writes, even while a
+    // streamed file is open; handed a frame by the writer, into the file behind the frame's
+    // text: the same bytes either way.
+    TempDir dir;
+    std::string path = (dir.path() / "where.pdf").string();
+    PdfEngine e;
+    e.newDocument();
+    ASSERT_TRUE(e.beginDocument(wide(path)));
+    const std::string data(3000, 'd');
+    auto stream = std::make_unique<PdfStream>(data);
+    std::string text = "head ";
+    stream->write(&text, &e);
+    EXPECT_EQ(text, "head <</Length 3000>>stream\n" + data + "\nendstream");
+    EXPECT_EQ(readFile(path), header);
+    const int32_t number = e.addObject(std::move(stream))->getObjectNumber();
+    ASSERT_TRUE(e.flushObjects());
+    EXPECT_NE(readFile(path).find(frame(number, text.substr(5))), std::string::npos);
+    ASSERT_TRUE(e.endDocument());
+    e.releaseObjects();
 }
 
 TEST(PdfEngineWriter, OnePageDocument) {

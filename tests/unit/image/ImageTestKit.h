@@ -14,6 +14,7 @@
 #include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <filesystem>

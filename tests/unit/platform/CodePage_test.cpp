@@ -6,6 +6,18 @@
 
 using namespace std::string_literals;
 
+namespace {
+
+// Bytes in a code page and the text they convert to.
+struct TextRow {
+    int32_t codePage;
+    std::string bytes;
+    std::u16string text;
+    const char* why;
+};
+
+} // namespace
+
 TEST(CodePage, IconvNames) {
     EXPECT_EQ(CodePage::iconvName(0), "CP1252");
     EXPECT_EQ(CodePage::iconvName(1252), "CP1252");
@@ -17,13 +29,7 @@ TEST(CodePage, IconvNames) {
 }
 
 TEST(CodePage, RefusedAndIncompleteInput) {
-    struct Row {
-        int32_t codePage;
-        std::string bytes;
-        std::u16string text;
-        const char* why;
-    };
-    const Row rows[] = {
+    const TextRow rows[] = {
         {1252, "\x81\x8D\x8F\x90\x9D", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", "undefined in 1252"},
         {1252, "a\0b"s, u"a\0b"s, "NUL is converted like any byte"},
         {65001,
@@ -38,11 +44,28 @@ TEST(CodePage, RefusedAndIncompleteInput) {
         {1201, "\0A\0"s, u"A\uFFFD", "an odd last byte"},
         {932, "\x82\xA0\x82", u"\u3042\uFFFD", "a lead byte at the end"},
     };
-    for (const Row& r : rows) {
+    for (const TextRow& r : rows) {
         std::u16string out = u"stale";
         EXPECT_TRUE(CodePage::toWide(r.codePage, r.bytes, out)) << r.why;
         EXPECT_EQ(out, r.text) << r.why;
     }
+}
+
+TEST(CodePage, CStringEndsAtTheFirstNulCharacter) {
+    const TextRow rows[] = {
+        {0, "a\0b"s, u"a", "the ANSI code page"},
+        {1200, "A\0\0\x01\0\0B\0"s, u"A\u0100", "a NUL character, not a NUL byte"},
+        {65001, "\0abc"s, u"", "NUL first"},
+        {1252, "abc", u"abc", "no NUL"},
+    };
+    for (const TextRow& r : rows) {
+        std::u16string out = u"stale";
+        EXPECT_TRUE(CodePage::toWideCString(r.codePage, r.bytes, out)) << r.why;
+        EXPECT_EQ(out, r.text) << r.why;
+    }
+    std::u16string out = u"stale";
+    EXPECT_FALSE(CodePage::toWideCString(99999, "abc", out));
+    EXPECT_EQ(out, u"");
 }
 
 TEST(CodePage, DefaultCharacter) {

@@ -4,6 +4,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -166,6 +167,12 @@ TEST(TiffHandle, Group4InMemoryIsTheFilesStripAndDecodesToThePage) {
                                       " " + shellQuote(copied));
         ASSERT_EQ(cp.status, 0) << cp.output;
         EXPECT_EQ(encodedStrip(fixtures::readFile(copied)), strip);
+        // So does the handle's own encoder, which gives the strip alone.
+        std::string pixels = page.pixels;
+        EXPECT_EQ(TiffHandle::encodeGroup4(reinterpret_cast<unsigned char*>(pixels.data()),
+                                           pixels.size(), page.width, page.height,
+                                           page.photometric),
+                  strip);
 
         // And the strip decodes back to the page.
         TiffHandle back = TiffHandle::openMemory(tiff);
@@ -177,6 +184,41 @@ TEST(TiffHandle, Group4InMemoryIsTheFilesStripAndDecodesToThePage) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(in.errorCount(), 0);
     }
+}
+
+TEST(TiffHandle, FieldsAndStripsOfThePage) {
+    const std::string tiny = TinyTiff{}.bytes();
+    TiffHandle h = TiffHandle::openMemory(tiny);
+    ASSERT_TRUE(h) << h.lastError();
+    ASSERT_TRUE(h.setDirectory(0));
+    EXPECT_FALSE(h.isTiled());
+    const TiffHandle::Fields f = h.fields();
+    EXPECT_EQ(f.width, 8u);
+    EXPECT_EQ(f.height, 2u);
+    EXPECT_EQ(f.bitsPerSample, 1);
+    EXPECT_EQ(f.samplesPerPixel, 1);
+    EXPECT_EQ(f.photometric, TiffHandle::photometricMinIsWhite);
+    EXPECT_EQ(f.rowsPerStrip, 2u);
+    // Absent: the resolutions are empty, the unit takes libtiff's default.
+    EXPECT_FALSE(f.xResolution.has_value());
+    EXPECT_FALSE(f.yResolution.has_value());
+    EXPECT_EQ(f.resolutionUnit, TiffHandle::resolutionUnitInch);
+    EXPECT_EQ(h.scanlineSize(), 1u);
+    ASSERT_EQ(h.numberOfStrips(), 1u);
+    char rows[2] = {};
+    ASSERT_TRUE(h.readEncodedStrip(0, rows, sizeof rows)) << h.lastError();
+    EXPECT_EQ(std::string(rows, 2), std::string("\xF0\x0F", 2));
+    EXPECT_FALSE(h.setDirectory(1)); // one page only
+
+    // A handle that libtiff refused answers every question with nothing.
+    TiffHandle none = TiffHandle::openMemory("not a TIFF");
+    ASSERT_FALSE(none);
+    EXPECT_FALSE(none.setDirectory(0));
+    EXPECT_FALSE(none.isTiled());
+    EXPECT_FALSE(none.fields().width.has_value());
+    EXPECT_EQ(none.scanlineSize(), 0u);
+    EXPECT_EQ(none.numberOfStrips(), 0u);
+    EXPECT_FALSE(none.readEncodedStrip(0, rows, sizeof rows));
 }
 
 TEST(TiffHandle, BrokenInputPrintsNothingAndKeepsTheMessage) {
