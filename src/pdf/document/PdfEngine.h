@@ -60,7 +60,7 @@ public:
     // Starts a new document: pages root (1), catalog (2), the /CalRGB colour space (3).
     int32_t newDocument(uint32_t unused = 0);
     // Stores the object under the next number; the reference belongs to the caller.
-    std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj);
+    std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj) override;
     // Reserves the next number for an object given later with setObject.
     std::unique_ptr<PdfEngineRef> newReference() override;
     // Stores the object under a number reserved by newReference; returns ref. Throws for

@@ -2,11 +2,12 @@
 // tree with the guards an outside file needs.
 #include "pdf/metadata/NumberTree.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfObjectTable.h"
 
 #include <algorithm>
 #include <set>
@@ -26,19 +27,19 @@ void readNode(PdfFrame& node, std::map<int32_t, PdfElem*>& out, int depth,
     // A file may make a node its own descendant; each node is read once.
     if (!seen.insert(&node).second)
         return;
-    if (auto* nums = dynamic_cast<PdfArr*>(PdfEngine::getPdfObject(node.get(PdfNames::Nums)))) {
+    if (auto* nums = dynamic_cast<PdfArr*>(PdfObjectTable::resolve(node.get(PdfNames::Nums)))) {
         for (size_t i = 0; i + 1 < nums->size(); i += 2) {
-            auto* key = dynamic_cast<const PdfNumber*>(PdfEngine::getPdfObject(nums->at(i)));
+            auto* key = dynamic_cast<const PdfNumber*>(PdfObjectTable::resolve(nums->at(i)));
             if (key != nullptr)
                 out[key->intValue()] = nums->at(i + 1);
         }
         return;
     }
-    auto* kids = dynamic_cast<PdfArr*>(PdfEngine::getPdfObject(node.get(PdfNames::Kids)));
+    auto* kids = dynamic_cast<PdfArr*>(PdfObjectTable::resolve(node.get(PdfNames::Kids)));
     if (kids == nullptr)
         return;
     for (size_t i = 0; i < kids->size(); ++i) {
-        if (auto* kid = dynamic_cast<PdfFrame*>(PdfEngine::getPdfObject(kids->at(i))))
+        if (auto* kid = dynamic_cast<PdfFrame*>(PdfObjectTable::resolve(kids->at(i))))
             readNode(*kid, out, depth + 1, seen);
     }
 }
@@ -46,7 +47,7 @@ void readNode(PdfFrame& node, std::map<int32_t, PdfElem*>& out, int depth,
 } // namespace
 
 std::unique_ptr<PdfFrame> writeNumberTree(std::map<int32_t, std::unique_ptr<PdfElem>> items,
-                                          PdfEngine& engine) {
+                                          PdfObjectTable& engine) {
     if (items.empty())
         return nullptr;
     if (items.size() <= numberTreeFanOut) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 class PdfElem;
-class PdfEngine;
+class PdfObjectTable;
 class PdfFrame;
 
 // Entries of a leaf and kids of an intermediate node at most.
@@ -23,7 +23,7 @@ constexpr int maxNumberTreeDepth = 64;
 // intermediate nodes are stored in the engine as indirect objects and the top holds /Kids
 // alone. The values pass into the tree.
 std::unique_ptr<PdfFrame> writeNumberTree(std::map<int32_t, std::unique_ptr<PdfElem>> items,
-                                          PdfEngine& engine);
+                                          PdfObjectTable& engine);
 
 // Adds every key and value of the tree below node to out, the values as they stand in /Nums
 // (unresolved, still owned by the tree); a later key replaces an earlier one. A node with

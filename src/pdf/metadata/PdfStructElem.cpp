@@ -1,10 +1,10 @@
 #include "pdf/metadata/PdfStructElem.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/metadata/PdfStructTreeRoot.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfObjectTable.h"
 
 PdfStructElem::PdfStructElem(PdfStructTreeRoot& r, PdfStructElem* p,
                              std::unique_ptr<PdfIdentifier> type)

@@ -2,15 +2,16 @@
 // walked with a stack of its own, so a deep nesting of elements cannot exhaust the call stack.
 #include "pdf/metadata/PdfStructTreeRoot.h"
 
-#include "pdf/document/PdfEngine.h"
 #include "pdf/metadata/NumberTree.h"
 #include "pdf/metadata/PdfStructElem.h"
 #include "pdf/objects/PdfNames.h"
+#include "pdf/objects/PdfObjectTable.h"
 
 #include <utility>
 #include <vector>
 
-PdfStructTreeRoot::PdfStructTreeRoot(PdfEngine* e) : PdfFrame(PdfNames::StructTreeRoot), engine(e) {
+PdfStructTreeRoot::PdfStructTreeRoot(PdfObjectTable* e)
+    : PdfFrame(PdfNames::StructTreeRoot), engine(e) {
     if (e == nullptr)
         throw "PdfStructTreeRoot::PdfStructTreeRoot ::: no document";
     reference = e->newReference();
@@ -38,7 +39,7 @@ bool PdfStructTreeRoot::addParentTreeEntry(int32_t key, const PdfEngineRef& ref)
 std::unique_ptr<PdfEngineRef> PdfStructTreeRoot::finish(std::unique_ptr<PdfStructTreeRoot> root) {
     if (root == nullptr)
         throw "PdfStructTreeRoot::finish ::: no structure tree";
-    PdfEngine& engine = *root->engine;
+    PdfObjectTable& engine = *root->engine;
 
     std::map<int32_t, std::unique_ptr<PdfElem>> arrays;
     for (auto& [key, refs] : root->parentTree)

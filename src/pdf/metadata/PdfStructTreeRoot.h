@@ -17,12 +17,12 @@
 #include <map>
 #include <memory>
 
-class PdfEngine;
+class PdfObjectTable;
 
 class PdfStructTreeRoot : public PdfFrame {
 public:
     // An empty root whose object number is reserved in the engine at once.
-    explicit PdfStructTreeRoot(PdfEngine* engine);
+    explicit PdfStructTreeRoot(PdfObjectTable* engine);
     ~PdfStructTreeRoot() override;
 
     // Stores name = value in /RoleMap, made when missing; a value mapped before goes.
@@ -38,11 +38,11 @@ public:
     static std::unique_ptr<PdfEngineRef> finish(std::unique_ptr<PdfStructTreeRoot> root);
 
     const PdfEngineRef& getReference() const { return *reference; }
-    PdfEngine* getEngine() const { return engine; }
+    PdfObjectTable* getEngine() const { return engine; }
 
 private:
     // For each parent-tree key, the references registered under it in the order of the calls.
     std::map<int32_t, std::unique_ptr<PdfArr>> parentTree;
     std::unique_ptr<PdfEngineRef> reference;
-    PdfEngine* engine;
+    PdfObjectTable* engine;
 };
