@@ -1,33 +1,33 @@
-// Converts image files into one PDF through the document engine alone, without Lua: the main
-// road of a conversion (page builders, image XObjects, streamed writer, encryption) in a
-// process small enough to profile with callgrind, heaptrack or perf.
+// Converts image files into one PDF the way ToPDF does, without Lua: the main road of a
+// conversion (page builders, image XObjects, streamed writer, encryption) in a process small
+// enough to profile with callgrind, heaptrack or perf.
 //   convert_driver [--aes256 | --rc4 | --aes128] [--repeat n] [--workers n] out.pdf image...
-// --workers: threads for large encrypted streams (0: none; default: the engine's choice).
-#include "pdf/document/PdfEngine.h"
+// The passwords are "user" and "owner". --repeat: the images n times over. --workers: threads
+// for large encrypted streams (0: none; default: the engine's choice).
+#include "plugin/ImageConversion.h"
 #include "util/StringUtil.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 int main(int argc, char** argv) {
-    int32_t revision = 0;
+    ImageConversion conversion;
     long repeat = 1;
-    long workers = -1;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
         if (std::strcmp(argv[i], "--aes256") == 0)
-            revision = 5;
+            conversion.options.method = "AESV3 (AES256 SHA256)";
         else if (std::strcmp(argv[i], "--aes128") == 0)
-            revision = 4;
+            conversion.options.method = "AESV2 (AES128 RC4 MD5)";
         else if (std::strcmp(argv[i], "--rc4") == 0)
-            revision = 3;
+            conversion.options.method = "V2 (RC4 MD5)";
         else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             repeat = std::strtol(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
-            workers = std::strtol(argv[++i], nullptr, 10);
+            conversion.encryptionWorkers =
+                static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
         else
             break;
     }
@@ -36,40 +36,15 @@ int main(int argc, char** argv) {
                              "[--workers n] out.pdf image...\n");
         return 2;
     }
-    std::vector<std::u16string> sources;
-    for (int k = i + 1; k < argc; ++k)
-        sources.push_back(utf8ToWide(argv[k]));
-
-    PdfEngine engine;
-    if (workers >= 0)
-        engine.setEncryptionWorkers(static_cast<int32_t>(workers));
-    engine.newDocument();
-    if (!engine.beginDocument(utf8ToWide(argv[i]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[i]);
+    conversion.options.userPassword = "user";
+    conversion.options.ownerPassword = "owner";
+    conversion.destination = utf8ToWide(argv[i]);
+    for (long r = 0; r < repeat; ++r)
+        for (int k = i + 1; k < argc; ++k)
+            conversion.sources.push_back(utf8ToWide(argv[k]));
+    if (!convertImages(conversion, [](int32_t) { return true; })) {
+        std::fprintf(stderr, "%s: the conversion failed (a page or the file)\n", argv[i]);
         return 1;
     }
-    if (revision != 0) {
-        const std::string user = "user", owner = "owner";
-        std::vector<unsigned char> u, o;
-        if (revision != 5) {
-            u.assign(user.begin(), user.end());
-            o.assign(owner.begin(), owner.end());
-        }
-        engine.setEncryption(revision, u, o, user, owner);
-    }
-    int failed = 0;
-    for (long r = 0; r < repeat; ++r) {
-        for (const std::u16string& s : sources) {
-            try {
-                if (engine.addImagePage(s, 0, 0) != 1)
-                    ++failed;
-            } catch (const char* text) {
-                std::fprintf(stderr, "%s: %s\n", wideToUtf8(s).c_str(), text);
-                ++failed;
-            }
-        }
-    }
-    const bool ended = engine.endDocument();
-    engine.releaseObjects();
-    return ended && failed == 0 ? 0 : 1;
+    return 0;
 }

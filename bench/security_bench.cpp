@@ -1,10 +1,10 @@
-// Encryption overhead on a large JPEG batch: the same pages written by the engine through the
-// image page builders without encryption, with RC4 128-bit, AES-128 and AES-256, each in a
-// process of its own, with the time per page, the throughput and the peak memory.
+// Encryption overhead on a large JPEG batch: the same pages converted as ToPDF converts them
+// (without Lua) without encryption, with RC4 128-bit, AES-128 and AES-256, each in a process of
+// its own, with the time per page, the throughput and the peak memory.
 //
 //   security_bench [PAGES [JPEG]]
 // Without a JPEG, an A4 page at 300 dpi is rendered with Ghostscript into a temporary file.
-#include "pdf/document/PdfEngine.h"
+#include "plugin/ImageConversion.h"
 #include "util/StringUtil.h"
 
 #include <sys/resource.h>
@@ -22,34 +22,19 @@ namespace {
 
 struct Method {
     const char* name;
-    int32_t flags; // 0: no encryption
+    const char* method; // "": no encryption
 };
 
 // 0 when the document was written.
-int writeBatch(const std::string& out, const std::string& jpeg, int pages, int32_t flags) {
-    PdfEngine e;
-    e.newDocument();
-    if (!e.beginDocument(utf8ToWide(out)))
-        return 1;
-    int rc = 0;
-    try {
-        if (flags != 0) {
-            e.setPermissions(true, true, false, false, false, false, false, false, false, false);
-            e.setEncryption(flags, {'u', 's', 'e', 'r'}, {'o', 'w', 'n', 'e', 'r'},
-                            std::string("user"), std::string("owner"));
-        }
-        const std::u16string path = utf8ToWide(jpeg);
-        for (int i = 0; i < pages && rc == 0; ++i)
-            if (e.addImagePage(path, 0, 0) != 1)
-                rc = 2;
-        if (rc == 0 && !e.endDocument())
-            rc = 3;
-    } catch (const char* message) {
-        std::fprintf(stderr, "%s\n", message);
-        rc = 4;
-    }
-    e.releaseObjects();
-    return rc;
+int writeBatch(const std::string& out, const std::string& jpeg, int pages, const char* method) {
+    ImageConversion conversion;
+    conversion.destination = utf8ToWide(out);
+    conversion.sources.assign(static_cast<size_t>(pages), utf8ToWide(jpeg));
+    conversion.options.method = method;
+    conversion.options.userPassword = "user";
+    conversion.options.ownerPassword = "owner";
+    conversion.options.printLevel = 2;
+    return convertImages(conversion, [](int32_t) { return true; }) ? 0 : 1;
 }
 
 std::string renderJpeg(const std::filesystem::path& dir) {
@@ -81,14 +66,17 @@ int main(int argc, char** argv) {
     std::printf("%-10s %10s %10s %10s %12s\n", "method", "seconds", "ms/page", "MB/s",
                 "peak RSS MB");
 
-    const Method methods[] = {{"none", 0}, {"RC4-128", 3}, {"AES-128", 4}, {"AES-256", 5}};
+    const Method methods[] = {{"none", ""},
+                              {"RC4-128", "V2 (RC4 MD5)"},
+                              {"AES-128", "AESV2 (AES128 RC4 MD5)"},
+                              {"AES-256", "AESV3 (AES256 SHA256)"}};
     double plain = 0;
     for (const Method& m : methods) {
         const std::string out = (dir / (std::string(m.name) + ".pdf")).string();
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = fork();
         if (pid == 0)
-            _exit(writeBatch(out, jpeg, pages, m.flags));
+            _exit(writeBatch(out, jpeg, pages, m.method));
         int status = 0;
         rusage usage{};
         if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
@@ -98,11 +86,12 @@ int main(int argc, char** argv) {
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (m.flags == 0)
+        const bool encrypted = *m.method != '\0';
+        if (!encrypted)
             plain = seconds;
         std::printf("%-10s %10.3f %10.2f %10.1f %12.1f", m.name, seconds, seconds * 1000 / pages,
                     pages * (jpegSize / 1e6) / seconds, usage.ru_maxrss / 1024.0);
-        if (m.flags != 0 && plain > 0)
+        if (encrypted && plain > 0)
             std::printf("   overhead %+.0f%%", (seconds / plain - 1) * 100);
         std::printf("\n");
         std::filesystem::remove(out, ec);

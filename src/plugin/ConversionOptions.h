@@ -1,37 +1,32 @@
-// The "secure" and "pdfa" tables of ToPDF and CreatePdfDoc, read from the script and applied
-// to a facade's open document:
-//   {"secure", method, user password, owner password, print level, changes level,
-//    copy flag, accessibility flag}   (method "" means no encryption; a flag is on when "1")
-//   {"pdfa", ICC profile path}         (path "" means no PDF/A)
+// What a conversion is to be besides its pages: PDF/A with an ICC profile, and encryption with
+// a method, passwords and permission levels. The script layer reads the "secure" and "pdfa"
+// tables into it once (ScriptArgs.h); it is plain C++, so any caller can fill it.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 class OrvalisPdfEngine;
-struct lua_State;
 
-class ConversionOptions {
-public:
-    static constexpr const char* malformedPdfa = "invalid pdfa parameters";
+struct ConversionOptions {
+    // The ICC profile of the output intent, a UTF-8 path; "" for no PDF/A.
+    std::string profile;
+    // "V2 (RC4 MD5)", "AESV2 (AES128 RC4 MD5)", "AESV3 (AES256 SHA256)" (any other text is
+    // RC4); "" for no encryption.
+    std::string method;
+    std::string userPassword;
+    std::string ownerPassword;
+    // The levels and flags of OrvalisPdfEngine::setPermissions.
+    int32_t printLevel = 0;
+    int32_t changesLevel = 0;
+    bool copy = false;
+    bool accessibility = false;
 
-    // Each reads and pops the table on top of the stack. Null when it is well formed, else
-    // the reason: "no security params" / "invalid security parameters", "no pdfa params" /
-    // "invalid pdfa parameters".
-    const char* readSecure(lua_State* L);
-    const char* readPdfa(lua_State* L);
-
-    bool wantsPdfA() const { return !profile().empty(); }
-    bool wantsEncryption() const { return !secure[1].empty(); }
-    // The profile path, UTF-8; "" for none.
-    const std::string& profile() const { return pdfa[1]; }
+    bool wantsPdfA() const { return !profile.empty(); }
+    bool wantsEncryption() const { return !method.empty(); }
 
     // PDF/A (conformance, then the output intent), then permissions and encryption, on the
     // facade's open document. False when a step failed: the document must not be finished
     // as if it had what was asked for.
     bool apply(OrvalisPdfEngine& facade) const;
-
-private:
-    std::vector<std::string> secure = std::vector<std::string>(8);
-    std::vector<std::string> pdfa = std::vector<std::string>(2);
 };

@@ -49,18 +49,18 @@ int createPdfDoc(lua_State* L) {
     if (!takeNumber(L, width))
         return fail("no weight");
     ConversionOptions options;
-    if (const char* reason = options.readSecure(L))
+    if (const char* reason = readSecureTable(L, options))
         return fail(reason);
-    if (const char* reason = options.readPdfa(L)) {
+    if (const char* reason = readPdfaTable(L, options)) {
         reportFailText(L, createName, reason);
         // Only a malformed pdfa list answers with false, as hosts have always seen.
-        if (std::string_view(reason) == ConversionOptions::malformedPdfa) {
+        if (std::string_view(reason) == malformedPdfaTable) {
             lua_pushboolean(L, 0);
             return 1;
         }
         return 0;
     }
-    if (options.wantsPdfA() && !canReadProfile(enginePath(options.profile())))
+    if (options.wantsPdfA() && !canReadProfile(enginePath(options.profile)))
         return fail("invalid icc profile path");
     std::string destination;
     if (!takeText(L, destination))
@@ -70,7 +70,7 @@ int createPdfDoc(lua_State* L) {
     if (openDocuments.count(path) != 0 || isOpenDocument(target))
         return fail("invalid pdf path");
     // Refused before the destination is created: writing it would destroy the profile.
-    if (isOneOf(target, {enginePath(options.profile())}))
+    if (isOneOf(target, {enginePath(options.profile)}))
         return fail("destination is the icc profile");
 
     try {

@@ -1,6 +1,9 @@
 #include "plugin/ScriptArgs.h"
 
+#include "platform/NumberParse.h"
 #include "platform/RegularFile.h"
+#include "plugin/ConversionOptions.h"
+#include "plugin/HostReports.h"
 #include "util/StringUtil.h"
 
 #include <lua.hpp>
@@ -42,6 +45,32 @@ void takeDocumentTexts(lua_State* L, int floor, std::string& author, std::string
     for (std::string* slot : slots)
         if (lua_gettop(L) <= floor || !takeText(L, *slot))
             break;
+}
+
+const char* readSecureTable(lua_State* L, ConversionOptions& options) {
+    std::vector<std::string> list;
+    if (!readStringTable(L, list))
+        return "no security params";
+    if (list.size() != 8 || list[0] != "secure")
+        return "invalid security parameters";
+    options.method = std::move(list[1]);
+    options.userPassword = std::move(list[2]);
+    options.ownerPassword = std::move(list[3]);
+    options.printLevel = parseInt(list[4].c_str());
+    options.changesLevel = parseInt(list[5].c_str());
+    options.copy = list[6] == "1";
+    options.accessibility = list[7] == "1";
+    return nullptr;
+}
+
+const char* readPdfaTable(lua_State* L, ConversionOptions& options) {
+    std::vector<std::string> list;
+    if (!readStringTable(L, list))
+        return "no pdfa params";
+    if (list.size() != 2 || list[0] != "pdfa")
+        return malformedPdfaTable;
+    options.profile = std::move(list[1]);
+    return nullptr;
 }
 
 int32_t clampToInt32(double value) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct ConversionOptions;
 struct lua_State;
 
 // The text of a number as Lua writes it ("%.14g"), free of the locale.
@@ -22,6 +23,17 @@ bool takeText(lua_State* L, std::string& out);
 // author. Those not given stay "".
 void takeDocumentTexts(lua_State* L, int floor, std::string& author, std::string& keywords,
                        std::string& subject);
+
+// The "secure" and "pdfa" tables on top of the stack, each read and popped, into the options:
+//   {"secure", method, user password, owner password, print level, changes level,
+//    copy flag, accessibility flag}   (method "" means no encryption; levels are decimal
+//                                      texts; a flag is on when it is "1")
+//   {"pdfa", ICC profile path}         (path "" means no PDF/A)
+// Null when the table is well formed, else the reason: "no security params" / "invalid security
+// parameters", "no pdfa params" / malformedPdfaTable.
+const char* readSecureTable(lua_State* L, ConversionOptions& options);
+const char* readPdfaTable(lua_State* L, ConversionOptions& options);
+inline constexpr const char* malformedPdfaTable = "invalid pdfa parameters";
 
 // A number from the script as a 32-bit integer: truncated toward zero, clamped to the
 // range, 0 when undefined.

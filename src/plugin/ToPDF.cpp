@@ -3,12 +3,14 @@
 #include "platform/NumberParse.h"
 #include "plugin/ConversionOptions.h"
 #include "plugin/HostReports.h"
-#include "plugin/OrvalisPdfEngine.h"
+#include "plugin/ImageConversion.h"
 #include "plugin/PdfEngineLuaImpl.h"
 #include "plugin/ScriptArgs.h"
 #include "util/StringUtil.h"
 
 #include <lua.hpp>
+
+#include <tuple>
 
 std::pair<int32_t, int32_t> toPdfPageSize{0, 0};
 
@@ -28,11 +30,11 @@ bool toPdf(lua_State* L) {
     takeDocumentTexts(L, 0, author, keywords, subject);
 
     ConversionOptions options;
-    if (const char* reason = options.readSecure(L))
+    if (const char* reason = readSecureTable(L, options))
         return failWith(L, reason);
-    if (const char* reason = options.readPdfa(L))
+    if (const char* reason = readPdfaTable(L, options))
         return failWith(L, reason);
-    if (options.wantsPdfA() && !canReadProfile(enginePath(options.profile())))
+    if (options.wantsPdfA() && !canReadProfile(enginePath(options.profile)))
         return failWith(L, "invalid icc profile path");
 
     std::vector<std::string> sources;
@@ -51,7 +53,7 @@ bool toPdf(lua_State* L) {
     const std::string target = enginePath(destination);
     if (isOneOf(target, sources))
         return failWith(L, "destination is one of the sources");
-    if (isOneOf(target, {enginePath(options.profile())}))
+    if (isOneOf(target, {enginePath(options.profile)}))
         return failWith(L, "destination is the icc profile");
     if (isOpenDocument(target))
         return failWith(L, "destination is an open document");
@@ -70,36 +72,17 @@ bool toPdf(lua_State* L) {
 bool runToPdf(lua_State* L, const std::u16string& destination,
               const std::vector<std::string>& sources, const ConversionOptions& options,
               const std::string& author, const std::string& keywords, const std::string& subject) {
-    bool complete = true;
-    {
-        OrvalisPdfEngine facade;
-        if (facade.openDocument(destination) != 1)
-            return false;
-        // A document without the PDF/A or the encryption asked for is not kept.
-        if (!options.apply(facade)) {
-            facade.discardDocument();
-            return false;
-        }
-        const auto [width, height] = toPdfPageSize;
-        const uint64_t n = sources.size();
-        for (uint64_t i = 0; i < n; ++i) {
-            const std::u16string path = utf8ToWide(sources[i]);
-            const int32_t r = width > 0 && height > 0
-                                  ? facade.addImagePageSized(path, 0, 0, width, height)
-                                  : facade.addImagePage(path, 0, 0);
-            if (r != 1)
-                complete = false;
-            // Cancelled: the file keeps what was written so far.
-            if (!reportProgress(L, toPdfName, static_cast<int32_t>((i + 1) * 80 / n + 10)))
-                return false;
-        }
-        if (facade.setDocumentInfo(u"", utf8ToWide(author), utf8ToWide(subject),
-                                   utf8ToWide(keywords), u"Orvalis") != 0)
-            complete = false;
-        if (facade.closeDocument() != 1)
-            complete = false;
-    }
-    return reportProgress(L, toPdfName, 100) && complete;
+    ImageConversion conversion;
+    conversion.destination = destination;
+    for (const std::string& source : sources)
+        conversion.sources.push_back(utf8ToWide(source));
+    conversion.options = options;
+    conversion.author = utf8ToWide(author);
+    conversion.keywords = utf8ToWide(keywords);
+    conversion.subject = utf8ToWide(subject);
+    std::tie(conversion.pageWidth, conversion.pageHeight) = toPdfPageSize;
+    return convertImages(conversion,
+                         [L](int32_t percent) { return reportProgress(L, toPdfName, percent); });
 }
 
 bool setDocumentSize(lua_State* L, int32_t width, int32_t height) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-class ConversionOptions;
+struct ConversionOptions;
 struct lua_State;
 
 // The page size, in points, of the ToPDF conversions that follow SetPDFDocumentSize; A4

@@ -6,7 +6,10 @@ temporary file is left; and no existing file but the destination is touched.
 
 Unreadable files and unwritable folders mean nothing to root, so those cases run the host as the
 unprivileged user nobody when the tests run as root (and are skipped, saying so, when the user
-cannot be switched)."""
+cannot be switched). That user may not be able to enter the checkout (a clone in a private home
+folder), so it gets what it needs in a scratch folder of its own: a copy of the module and the
+runs' work folders. PrivateCheckout keeps that true: it runs those cases again with the source
+and build trees behind a folder only root may enter."""
 
 import hashlib
 import os
@@ -14,6 +17,9 @@ import pwd
 import shutil
 import stat
 import struct
+import subprocess
+import sys
+import tempfile
 import unittest
 
 import qelhost
@@ -54,8 +60,9 @@ def snapshot(*folders):
     return state
 
 
-def nobody():
-    """The uid and gid of an unprivileged user to run as, or None with the reason."""
+def unprivileged_user():
+    """The uid and gid of an unprivileged user to run as and None; or None and the reason there
+    is none (None too when the tests do not run as root: they are unprivileged already)."""
     if os.geteuid() != 0:
         return None, None
     try:
@@ -65,20 +72,71 @@ def nobody():
     return (user.pw_uid, user.pw_gid), None
 
 
+def become(ids):
+    os.setgroups([])
+    os.setgid(ids[1])
+    os.setuid(ids[0])
+
+
 def as_user(ids):
     """In the child, before the host starts: let the user write the run's own folder (its
     working directory, which holds the script and the report file), then become the user."""
     def drop():
         os.chmod(".", 0o777)
-        os.setgroups([])
-        os.setgid(ids[1])
-        os.setuid(ids[0])
+        become(ids)
     return drop
 
 
+class Scratch:
+    """A folder in the temporary folder, removed by cleanup(), that holds what the host needs
+    when it runs as the unprivileged user: a copy of the module, and the runs' work folders
+    (made by the tests). user is that user's ids; reason says why the unprivileged cases cannot
+    run, when they cannot."""
+
+    def __init__(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="qelscratch")
+        self.path = self._dir.name
+        os.chmod(self.path, 0o755)
+        self.module = os.path.join(self.path, os.path.basename(qelhost.MODULE))
+        shutil.copy(qelhost.MODULE, self.module)
+        os.chmod(self.module, 0o755)
+        self.user, self.reason = unprivileged_user()
+        if self.user:
+            self.reason = self._probe()
+
+    def _probe(self):
+        """Loads the copy of the module as the user: the one check that sees all that may stand
+        in the way (a folder on the path it may not enter, a temporary folder mounted noexec)."""
+        env = qelhost.host_environment({"QEL_MODULE": self.module})
+        load = 'assert(package.loadlib(os.getenv("QEL_MODULE"), "register_in_engine"))'
+        r = subprocess.run(
+            [qelhost.LUA, "-e", load], env=env, cwd="/", capture_output=True, text=True, timeout=60,
+            preexec_fn=lambda: become(self.user))
+        if r.returncode == 0:
+            return None
+        return "the user nobody cannot load the module from the scratch folder %s: %s" % (
+            self.path, r.stderr.strip().splitlines()[0] if r.stderr.strip() else r.returncode)
+
+    def cleanup(self):
+        self._dir.cleanup()
+
+
 class BadInputs(ConversionTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.scratch = Scratch()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+        super().tearDownClass()
+
     def setUp(self):
-        super().setUp()
+        # Each test's folder lies in the scratch folder, which the unprivileged user can enter.
+        tmp = tempfile.TemporaryDirectory(prefix="qelout", dir=self.scratch.path)
+        self.addCleanup(tmp.cleanup)
+        self.dir = tmp.name
         self.tmpdir = os.path.join(self.dir, "tmp")
         os.mkdir(self.tmpdir)
         self.work = os.path.join(self.dir, "work")
@@ -101,9 +159,9 @@ class BadInputs(ConversionTest):
         os.chmod(w("closed"), 0o555)
         shutil.copy(w("photo.jpg"), w("readonly.pdf"))
         os.chmod(w("readonly.pdf"), 0o444)
-        # The unprivileged user must reach the scans and the work folder.
-        for folder in (self.dir, self.work, os.path.dirname(self.scan["tif1"])):
-            os.chmod(folder, 0o777 if folder != os.path.dirname(self.scan["tif1"]) else 0o755)
+        # The unprivileged user works here: the scans it reads are the copies above.
+        for folder in (self.dir, self.work, self.tmpdir):
+            os.chmod(folder, 0o777)
 
     def work_path(self, name):
         return os.path.join(self.work, name) if isinstance(name, str) else \
@@ -112,17 +170,19 @@ class BadInputs(ConversionTest):
     def run_case(self, script, unprivileged):
         kwargs = {"env": {"TMPDIR": self.tmpdir}, "timeout": RUN_TIMEOUT}
         if unprivileged:
-            ids, reason = nobody()
-            if reason:
-                self.skipTest(reason)
-            if ids:
-                kwargs["preexec_fn"] = as_user(ids)
+            if self.scratch.reason:
+                self.skipTest(self.scratch.reason)
+            if self.scratch.user:
+                kwargs["preexec_fn"] = as_user(self.scratch.user)
+                kwargs["env"]["QEL_MODULE"] = self.scratch.module
         return self.run_clean(script, **kwargs)
 
     def check(self, what, script, destination, expected_results, expected_reports,
               unprivileged=False):
         """Runs the script; checks its results and reports, that the run left no temporary
-        file, and that no file but the destination (None: no file at all) changed."""
+        file, and that no file but the destination (None: no file at all) changed. True when
+        the case ran through: a skipped or failed case has nothing to look at after it."""
+        ran = False
         with self.subTest(what):
             before = snapshot(self.work, os.path.dirname(self.scan["tif1"]))
             r = self.run_case(script, unprivileged)
@@ -135,6 +195,8 @@ class BadInputs(ConversionTest):
             changed = sorted(p for p in set(before) | set(after)
                              if before.get(p) != after.get(p) and p != dest)
             self.assertEqual(changed, [], "files touched besides the destination")
+            ran = True
+        return ran
 
     # ---- sources ----
 
@@ -165,8 +227,7 @@ class BadInputs(ConversionTest):
             else:
                 # The document is finished without the page, and the call says it failed.
                 reports = ["ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL"]
-            self.check(what, script, dest, ["false"], reports, unprivileged)
-            if not reason:
+            if self.check(what, script, dest, ["false"], reports, unprivileged) and not reason:
                 self.assertTrue(scans.qpdf_check(self.work_path(dest))[0])
             if os.path.exists(self.work_path(dest)):
                 os.unlink(self.work_path(dest))
@@ -183,11 +244,12 @@ class BadInputs(ConversionTest):
                           d, lua_str(self.work_path("scan.tif")), d))
             failed = "AddImage:FAIL - " + reason if reason else "AddImage:FAIL"
             # The document stays open and usable: the next page and the close go through.
-            self.check(what, script, dest, [],
-                       ["CreatePdfDoc:OK", failed, "AddImage:OK", "ClosePdfDoc:OK"],
-                       unprivileged)
-            self.assertGoodPdf(self.work_path(dest), 1)
-            os.unlink(self.work_path(dest))
+            if self.check(what, script, dest, [],
+                          ["CreatePdfDoc:OK", failed, "AddImage:OK", "ClosePdfDoc:OK"],
+                          unprivileged):
+                self.assertGoodPdf(self.work_path(dest), 1)
+            if os.path.exists(self.work_path(dest)):
+                os.unlink(self.work_path(dest))
 
     # ---- destinations ----
 
@@ -239,6 +301,31 @@ class BadInputs(ConversionTest):
                    ["CreatePdfDoc:OK", "AddImage:FAIL - invalid source jpeg file",
                     "AddImage:OK", "ClosePdfDoc:OK"])
         self.assertGoodPdf(w("doc.pdf"), 1)
+
+
+class PrivateCheckout(unittest.TestCase):
+    """The unprivileged cases, run again in a child with the source and build trees reached only
+    through a folder that root alone may enter, as in a clone in a private home folder."""
+
+    def test_unprivileged_cases_need_no_access_to_the_checkout(self):
+        scratch = Scratch()
+        self.addCleanup(scratch.cleanup)
+        if not scratch.user or scratch.reason:
+            self.skipTest(scratch.reason or "the tests do not run as root: no user to drop to")
+        private = tempfile.TemporaryDirectory(prefix="qelprivate")
+        self.addCleanup(private.cleanup)
+        os.chmod(private.name, 0o700)
+        source = os.path.join(private.name, "source")
+        build = os.path.join(private.name, "build")
+        os.symlink(qelhost.SOURCE_DIR, source)
+        os.symlink(qelhost.BUILD_DIR, build)
+        script = os.path.join(source, "tests", "e2e", os.path.basename(__file__))
+        env = dict(os.environ, QEL_SOURCE_DIR=source, QEL_BUILD_DIR=build)
+        r = subprocess.run([sys.executable, script, "BadInputs"], env=env, cwd=private.name,
+                           capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("skipped", r.stderr)
+        self.assertIn("\nOK\n", r.stderr)
 
 
 if __name__ == "__main__":

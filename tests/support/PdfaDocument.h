@@ -1,16 +1,17 @@
-// Writes a PDF/A document through the engine the way a conversion does: new document,
-// header, conformance, ICC output intent, image pages, document information, end. For the
-// tests until the script functions drive it.
+// Writes a PDF/A document the way a conversion does: new document, header, conformance, ICC
+// output intent, image pages, document information, end. Image files go through the
+// conversion routine of ToPDF; generated images of a given colour space, which no scan gives,
+// through the engine itself.
 #pragma once
 
 #include "pdf/document/PdfEngine.h"
-#include "pdf/image/PdfImage.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfDate.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
 #include "pdf/objects/PdfStr.h"
 #include "pdf/objects/PdfStream.h"
+#include "plugin/ImageConversion.h"
 #include "util/StringUtil.h"
 
 #include <memory>
@@ -38,22 +39,6 @@ inline void addImagePage(PdfEngine& e, int components) {
     image->set(PdfNames::BitsPerComponent, std::make_unique<PdfNumber>(int32_t(8)));
     auto xobjects = std::make_unique<PdfFrame>();
     xobjects->set(PdfIdentifier("Im1", true), e.addObject(std::move(image)));
-    auto resources = std::make_unique<PdfFrame>();
-    resources->set(PdfNames::XObject, std::move(xobjects));
-    page->set(PdfNames::Resources, e.addObject(std::move(resources)));
-    e.appendPage(std::move(page));
-}
-
-// An A4 page showing the image file (a TIFF's first page as Group 4, a JPEG as it is), built
-// as the image page builders build one: content, image XObject /Img1, resources, page.
-inline void addFilePage(PdfEngine& e, const std::string& path) {
-    PdfImage image(utf8ToWide(path));
-    const std::string content = image.getPageContent(0, 0, 595, 842);
-    auto page = std::make_unique<PdfFrame>(PdfNames::Page);
-    page->set(PdfNames::Contents, e.addObject(std::make_unique<PdfStream>(content)));
-    page->set(PdfNames::MediaBox, std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, 595, 842}));
-    auto xobjects = std::make_unique<PdfFrame>();
-    xobjects->set(PdfIdentifier("Img1", true), e.addObject(std::move(image).createXObject()));
     auto resources = std::make_unique<PdfFrame>();
     resources->set(PdfNames::XObject, std::move(xobjects));
     page->set(PdfNames::Resources, e.addObject(std::move(resources)));
@@ -88,8 +73,23 @@ struct Document {
     std::vector<std::string> images = {};
 };
 
+// A4 pages of the image files (a TIFF's first page as Group 4, a JPEG as it is).
+inline std::string convert(const std::string& path, const Document& d) {
+    ImageConversion c;
+    c.destination = utf8ToWide(path);
+    for (const std::string& image : d.images)
+        c.sources.push_back(utf8ToWide(image));
+    c.options.profile = d.profile;
+    c.author = utf8ToWide(d.author);
+    c.subject = utf8ToWide(d.subject);
+    c.keywords = utf8ToWide(d.keywords);
+    return convertImages(c, [](int32_t) { return true; }) ? "" : "the conversion failed";
+}
+
 // Empty when written; otherwise what failed.
 inline std::string write(const std::string& path, const Document& d) {
+    if (!d.images.empty())
+        return convert(path, d);
     PdfEngine e;
     e.newDocument();
     std::string failure;
@@ -97,13 +97,9 @@ inline std::string write(const std::string& path, const Document& d) {
         failure = "beginDocument failed";
     else if (e.setConformanceA(); e.setOutputIntent(utf8ToWide(d.profile)) != 0)
         failure = "setOutputIntent failed";
-    const size_t pages = d.images.empty() ? static_cast<size_t>(d.pages) : d.images.size();
-    for (size_t i = 0; failure.empty() && i < pages; ++i) {
+    for (int i = 0; failure.empty() && i < d.pages; ++i) {
         try {
-            if (d.images.empty())
-                addImagePage(e, d.components);
-            else
-                addFilePage(e, d.images[i]);
+            addImagePage(e, d.components);
         } catch (const char* text) {
             failure = text;
         }

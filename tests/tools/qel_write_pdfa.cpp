@@ -1,10 +1,9 @@
-// Writes a PDF/A document through the engine for the end-to-end tests, until the script
-// functions can:
+// Writes a PDF/A document for the end-to-end tests:
 //   qel_write_pdfa <out.pdf> <profile.icc> <image components 1|3|4> <author> <subject> <keywords>
 //                  [<image file>...]
-// Without image files it shows two generated 2 x 2 images of the given components; with them,
-// one page per file. Exits 0 when written; otherwise prints what failed and exits 1 (2 for bad
-// arguments).
+// Without image files it shows two generated 2 x 2 images of the given components, through the
+// engine; with them, one page per file, converted as ToPDF converts them. Exits 0 when
+// written; otherwise prints what failed and exits 1 (2 for bad arguments).
 #include "PdfaDocument.h"
 
 #include <cstdio>

@@ -1,0 +1,34 @@
+// A whole conversion of image files into one PDF document, without a script state: the page
+// loop behind ToPDF, which the benchmarks and the test tools run as well. It drives a facade
+// of its own from opening the file to closing it, and tells the caller its progress, which
+// the caller may answer with a cancellation.
+#pragma once
+
+#include "plugin/ConversionOptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ImageConversion {
+    std::u16string destination;
+    // One page each, in order: TIFF (first page) or JPEG.
+    std::vector<std::u16string> sources;
+    ConversionOptions options;
+    // The document information; the creator is "Orvalis".
+    std::u16string author, keywords, subject;
+    // In points; A4 unless both are above 0.
+    int32_t pageWidth = 0, pageHeight = 0;
+    // Threads for large encrypted streams: -1 the engine's choice, 0 none.
+    int32_t encryptionWorkers = -1;
+};
+
+// Called with the percentage reached after each page ((i + 1) * 80 / n + 10) and with 100
+// once the document is closed; false cancels, and the file keeps what was written so far.
+using ConversionProgress = std::function<bool(int32_t percent)>;
+
+// False when cancelled or when any step failed. A destination that cannot be written ends it
+// at once; a document without the PDF/A or the encryption asked for is removed; a page that
+// cannot be added is left out and the rest of the document is finished.
+bool convertImages(const ImageConversion& conversion, const ConversionProgress& progress);
