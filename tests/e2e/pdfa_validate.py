@@ -2,8 +2,9 @@
 
 preflight(path) runs the PDFBox preflight validator (Debian's libpdfbox2-java);
 metadata_packet(path) is the XMP packet as poppler's `pdfinfo -meta` shows it;
-is_well_formed(xml) asks xmllint; output_intent_profile(path) is the decompressed
-/DestOutputProfile of the first output intent, found through qpdf's JSON;
+is_well_formed(xml) asks xmllint; qpdf_objects(path) are the objects of qpdf's JSON;
+output_intent_profile(path) is the decompressed /DestOutputProfile of the first output
+intent, found through them;
 info_fields(path) are pdfinfo's fields. PdfAAssertions.assertPdfA1b combines them.
 
 Run as a script, it validates the files it is given: python3 pdfa_validate.py a.pdf ...
@@ -57,9 +58,11 @@ def is_well_formed(xml_text):
         os.unlink(name)
 
 
-def _qpdf_json(path):
-    r = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", path], capture_output=True,
-                       env=_clean_env(), timeout=60)
+def qpdf_objects(path, *options):
+    """The objects of qpdf's JSON (version 2) by "obj:N 0 R" key, and "trailer"; options
+    such as a password or stream data go to qpdf before the path."""
+    r = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", *options, path],
+                       capture_output=True, env=_clean_env(), timeout=60)
     if r.returncode not in (0, 3):  # 3: warnings only
         raise AssertionError("qpdf --json failed:\n" + r.stderr.decode("utf-8", "replace"))
     return json.loads(_json_numbers(r.stdout.decode("utf-8")))["qpdf"][1]
@@ -88,7 +91,7 @@ def _json_numbers(text):
 
 def output_intent_profile(path):
     """The decompressed data of the first output intent's /DestOutputProfile, or None."""
-    objects = _qpdf_json(path)
+    objects = qpdf_objects(path)
 
     def resolve(value):
         if isinstance(value, str) and value.endswith(" R"):

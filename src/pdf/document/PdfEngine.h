@@ -5,22 +5,25 @@
 //
 // Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
 // (conformance, output intent, permissions, encryption), PdfEngine_pages.cpp (the page
-// builders), PdfEngine_writer.cpp (the streamed and the whole-document writers).
+// builders), PdfEngine_writer.cpp (the streamed and the whole-document writers),
+// PdfEngine_registries.cpp (the records of the resources that content streams name).
 //
 // Its values see it through the interfaces of their own layers: the object table of a
 // reference or a stream, the write context of a value writing itself, the source of a stream
-// read from a file.
+// read from a file, the document of the graphics objects.
 #pragma once
 
+#include "pdf/graphics/PdfColorSpaceDetails.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
-#include "pdf/objects/PdfObjectTable.h"
 #include "pdf/objects/PdfWriteContext.h"
 #include "pdf/reader/PdfCharContentAnalyzer.h"
 #include "pdf/reader/PdfStreamSource.h"
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +35,7 @@ class PdfEngineStream;
 class PdfSecurityHandler;
 class PdfStream;
 
-class PdfEngine : public PdfObjectTable, public PdfWriteContext, public PdfStreamSource {
+class PdfEngine : public PdfGraphicsDocument, public PdfWriteContext, public PdfStreamSource {
 public:
     // Size of the output file stream's buffer.
     static constexpr size_t outputBufferSize = 102400;
@@ -126,6 +129,13 @@ public:
     // for every page; the flush discards it.
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
+
+    // ---- Document resource registries ----
+
+    // The record of a spot colour space, made the first time: the name CS and the colour-space
+    // counter, a reserved reference, and the space's Separation array stored under it. The
+    // record lives as long as the document.
+    PdfColorSpaceDetails* getColorSpace(const PdfColorSpot* spot) override;
 
     // ---- Page builders ----
 
@@ -244,6 +254,9 @@ private:
     int32_t nextNumber = 0;
 
     std::shared_ptr<PageResources> currentResources;
+    // The records of the spot colour spaces, and the counter of the CS names.
+    std::map<const PdfColorSpot*, std::unique_ptr<PdfColorSpaceDetails>> spotColorSpaces;
+    int32_t colorSpaceCounter = 0;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
 
     int32_t encryptionWorkers = -1;
