@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int pages = 3;
@@ -91,41 +93,6 @@ void writeTagged(const std::string& path, bool pdfA) {
     ASSERT_TRUE(e.endDocument());
 }
 
-// From each page's /StructParents through the parent tree to the elements, with mupdf: every
-// element of key k at index i must carry marked content i of page k, and lead up to the root.
-const char* const mupdfStructureCheck = R"(
-var doc = new PDFDocument(scriptArgs[0]);
-var root = doc.getTrailer().get("Root").get("StructTreeRoot");
-var tree = root.get("ParentTree");
-function lookup(node, key) {
-  var nums = node.get("Nums");
-  if (nums !== undefined) {
-    for (var i = 0; i + 1 < nums.length; i += 2)
-      if (nums.get(i).valueOf() == key) return nums.get(i + 1);
-    return undefined;
-  }
-  var kids = node.get("Kids");
-  for (var i = 0; i < kids.length; ++i) {
-    var lim = kids.get(i).get("Limits");
-    if (key >= lim.get(0).valueOf() && key <= lim.get(1).valueOf()) return lookup(kids.get(i), key);
-  }
-  return undefined;
-}
-var lines = [];
-for (var p = 0; p < doc.countPages(); ++p) {
-  var page = doc.findPage(p);
-  var elements = lookup(tree, page.get("StructParents").valueOf());
-  for (var i = 0; i < elements.length; ++i) {
-    var e = elements.get(i);
-    var up = e, depth = 0;
-    while (!up.get("Type") || up.get("Type").asName() != "StructTreeRoot") { up = up.get("P"); ++depth; }
-    lines.push(p + " " + i + " " + e.get("S").asName() + " mcid " + e.get("K").valueOf() +
-               " page " + (e.get("Pg").asIndirect() == page.asIndirect()) + " depth " + depth);
-  }
-}
-print(lines.join("\n"));
-)";
-
 // A warning or an error of poppler or mupdf in a tool's output.
 bool complains(const std::string& output) {
     for (const char* word : {"Syntax", "rror", "arning"}) {
@@ -139,7 +106,9 @@ bool complains(const std::string& output) {
 
 TEST(TaggedDocument, RealReadersFindTheStructure) {
     TempDir dir;
-    const std::string check = dir.write("check.js", mupdfStructureCheck);
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string check = std::string(source) + "/tests/support/mupdf_structure.js";
     for (bool pdfA : {false, true}) {
         SCOPED_TRACE(pdfA ? "PDF/A" : "plain");
         const std::string path = (dir.path() / (pdfA ? "tagged-a.pdf" : "tagged.pdf")).string();
@@ -163,10 +132,13 @@ TEST(TaggedDocument, RealReadersFindTheStructure) {
 
         ToolResult m = runTool("mutool run " + shellQuote(check) + " " + shellQuote(path));
         EXPECT_EQ(m.status, 0) << m.output;
+        // Three steps of /P up from each element: its chapter, the Document, the root.
         std::string lines;
-        for (int i = 0; i < pages; ++i)
-            lines += std::to_string(i) + " 0 H1 mcid 0 page true depth 3\n" + std::to_string(i) +
-                     " 1 P mcid 1 page true depth 3\n";
+        for (int i = 1; i <= pages; ++i) {
+            const std::string page = std::to_string(i);
+            lines +=
+                page + " 0 H1 Pg " + page + " depth 3\n" + page + " 1 P Pg " + page + " depth 3\n";
+        }
         EXPECT_EQ(m.output, lines);
         ToolResult draw = runTool("mutool draw -N -F txt -o - " + shellQuote(path));
         EXPECT_EQ(draw.status, 0) << draw.output;
