@@ -4,6 +4,7 @@
 #include "pdf/font/PdfBaseFont.h"
 #include "pdf/font/PdfDocFontInfo.h"
 #include "pdf/font/PdfFontNames.h"
+#include "pdf/metadata/Pdf_DefXmlSchema.h"
 #include "pdf/metadata/Xmp.h"
 #include "pdf/objects/PdfDate.h"
 #include "pdf/objects/PdfEngineRef.h"
@@ -194,7 +195,8 @@ int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std
         info->set(PdfNames::Creator, text(creator));
         info->set(PdfNames::CreationDate, std::make_unique<PdfDate>());
         info->set(PdfNames::ModDate, std::make_unique<PdfDate>());
-        info->set(PdfNames::Producer, unicodeString(u"lumPdfProducer"));
+        info->set(PdfNames::Producer,
+                  unicodeString(std::u16string(Pdf_DefXmlSchema::producerName)));
         e.getTrailer()->set(PdfNames::Info, e.addObject(std::move(info)));
         return 0;
     });

@@ -81,7 +81,6 @@ public:
 
     // Puts the value under the name in the default colour spaces; null removes it.
     void setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
-    void setUserValue(int32_t value) { userValue = value; }
 
     PdfFrame* getTrailer() const { return trailer.get(); }
     PdfFrame* getCatalog() const { return catalog; }
@@ -246,7 +245,6 @@ private:
     std::unique_ptr<PdfFrame> trailer;
     PdfFrame* catalog = nullptr;
     PdfFrame* pagesRoot = nullptr;
-    int32_t userValue = 0;
 
     // Declared before the stream, so that it outlives a file still open at destruction.
     std::unique_ptr<char[]> outputBuffer;
