@@ -295,7 +295,7 @@ TEST(NumberTree, CyclesAndDepthOfForeignTrees) {
 }
 
 // The trees written into a document as its page labels: qpdf finds nothing to complain of,
-// and mupdf reads every entry back in order.
+// and mupdf and the module's own reader read every entry back in order.
 TEST(NumberTree, RealToolsReadTheWrittenTrees) {
     TempDir dir;
     const std::string walker = dir.write("walk.js", mupdfWalker);
@@ -332,5 +332,25 @@ TEST(NumberTree, RealToolsReadTheWrittenTrees) {
             runTool("mutool run " + shellQuote(walker) + " " + shellQuote(path) + " PageLabels");
         EXPECT_EQ(m.status, 0) << m.output.substr(0, 2000);
         EXPECT_TRUE(m.output == expected) << m.output.substr(0, 2000);
+
+        // And the file read back by the module's own reader.
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        PdfEngine reader(bytes.str());
+        ASSERT_EQ(reader.readDocument(), 0) << reader.getReadFailure();
+        auto* top = dynamic_cast<PdfFrame*>(
+            PdfEngine::getPdfObject(reader.getCatalog()->get(PdfIdentifier("PageLabels", true))));
+        ASSERT_NE(top, nullptr);
+        std::map<int32_t, PdfElem*> read;
+        readNumberTree(*top, read);
+        std::string readBack;
+        for (const auto& [key, label] : read) {
+            auto* dict = dynamic_cast<PdfFrame*>(label);
+            ASSERT_NE(dict, nullptr) << key;
+            readBack +=
+                std::to_string(key) + " " + writeText(*dict->get(PdfIdentifier("St", true))) + "\n";
+        }
+        EXPECT_TRUE(readBack == expected) << readBack.substr(0, 2000);
     }
 }
