@@ -85,10 +85,6 @@ int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
             engine = std::make_unique<PdfEngine>();
             engine->newDocument();
             outputPath = path;
-            // Opening a FIFO for writing would wait for a reader, for ever.
-            std::error_code error;
-            if (std::filesystem::is_fifo(wideToUtf8(path), error))
-                return 0;
             return engine->beginDocument(path) ? 1 : 0;
         },
         3, 4, 4);
@@ -205,7 +201,13 @@ int32_t OrvalisPdfEngine::closeDocument() {
 }
 
 int32_t OrvalisPdfEngine::discardDocument() {
-    closeDocument();
+    // A document still open never reaches its destination: whatever stands there stays.
+    if (engine) {
+        const bool removed = engine->discardOutput();
+        engine->releaseObjects();
+        engine.reset();
+        return removed ? 1 : 3;
+    }
     // Only the file this facade wrote: never a folder or whatever else stands at the path.
     std::error_code error;
     const std::filesystem::path file(wideToUtf8(outputPath));

@@ -46,7 +46,9 @@ public:
                             const std::u16string& creator);
     // Ends and closes the file and drops the engine.
     int32_t closeDocument();
-    // closeDocument, then removes the file: 1 when it was removed, 3 when not.
+    // Removes the document's file: 1 when it was removed, 3 when not. An open document's file
+    // is dropped before it replaces the destination, so what stood there stays; a closed one's
+    // is removed from the destination.
     int32_t discardDocument();
 
     int32_t addFont(const std::string& fontName, bool subset, std::string& resourceName);

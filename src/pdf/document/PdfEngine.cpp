@@ -13,8 +13,7 @@
 #include <algorithm>
 #include <limits>
 
-PdfEngine::PdfEngine(std::string c)
-    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(c)) {}
+PdfEngine::PdfEngine(std::string c) : tokenizer(std::move(c)) {}
 
 PdfEngine::~PdfEngine() {
     // What the flushes reported written reaches the file, as it would have without workers.
