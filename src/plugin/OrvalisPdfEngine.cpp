@@ -1,11 +1,17 @@
 #include "plugin/OrvalisPdfEngine.h"
 
 #include "pdf/document/PdfEngine.h"
+#include "pdf/font/PdfBaseFont.h"
+#include "pdf/font/PdfDocFontInfo.h"
+#include "pdf/font/PdfFontNames.h"
+#include "pdf/metadata/Pdf_DefXmlSchema.h"
 #include "pdf/metadata/Xmp.h"
 #include "pdf/objects/PdfDate.h"
+#include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfStr.h"
 #include "platform/CodePage.h"
+#include "util/NumberText.h"
 #include "util/StringUtil.h"
 
 #include <cstdio>
@@ -81,6 +87,7 @@ PdfEngine& OrvalisPdfEngine::openEngine(const char* failure) const {
 int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
     return guarded(
         [&] {
+            fonts.clear();
             engine.reset();
             engine = std::make_unique<PdfEngine>();
             engine->newDocument();
@@ -184,7 +191,8 @@ int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std
         info->set(PdfNames::Creator, text(creator));
         info->set(PdfNames::CreationDate, std::make_unique<PdfDate>());
         info->set(PdfNames::ModDate, std::make_unique<PdfDate>());
-        info->set(PdfNames::Producer, unicodeString(u"lumPdfProducer"));
+        info->set(PdfNames::Producer,
+                  unicodeString(std::u16string(Pdf_DefXmlSchema::producerName)));
         e.getTrailer()->set(PdfNames::Info, e.addObject(std::move(info)));
         return 0;
     });
@@ -193,6 +201,24 @@ int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std
 int32_t OrvalisPdfEngine::closeDocument() {
     return documentStep([&] {
         PdfEngine& e = openEngine("OrvalisPdfEngine::closeDocument ::: no document is open");
+        const char* fontFailure = nullptr;
+        for (auto& [name, record] : fonts) {
+            try {
+                record->embedToPdfDoc(e);
+            } catch (const char* message) {
+                fontFailure = message;
+            } catch (...) {
+                fontFailure = "OrvalisPdfEngine::closeDocument ::: a font cannot be written";
+            }
+            if (fontFailure != nullptr)
+                break;
+        }
+        fonts.clear();
+        if (fontFailure != nullptr) {
+            e.releaseObjects();
+            engine.reset();
+            throw fontFailure;
+        }
         const bool ended = e.endDocument();
         e.releaseObjects();
         engine.reset();
@@ -204,6 +230,7 @@ int32_t OrvalisPdfEngine::discardDocument() {
     // A document still open never reaches its destination: whatever stands there stays.
     if (engine) {
         const bool removed = engine->discardOutput();
+        fonts.clear();
         engine->releaseObjects();
         engine.reset();
         return removed ? 1 : 3;
@@ -217,21 +244,50 @@ int32_t OrvalisPdfEngine::discardDocument() {
     return 1;
 }
 
-int32_t OrvalisPdfEngine::addFont(const std::string&, bool, std::string&) {
+int32_t OrvalisPdfEngine::addFont(const std::string& fontName, bool subset, std::string& out) {
     return guarded(
-        []() -> int32_t { throw "OrvalisPdfEngine::addFont ::: fonts are not available"; }, 2, 1,
-        1);
+        [&] {
+            PdfEngine& e = openEngine("OrvalisPdfEngine::addFont ::: no document is open");
+            std::shared_ptr<PdfBaseFont> font = PdfBaseFont::createFont(
+                fontName, std::string(PdfFontNames::identityH), false, false, nullptr, nullptr);
+            if (font == nullptr)
+                throw "OrvalisPdfEngine::addFont ::: no font can be made of this name";
+            // Reserved, not stored: a placeholder would be written by the next page's flush,
+            // and the font could no longer take its number.
+            std::unique_ptr<PdfEngineRef> ref = e.newReference();
+            const std::string name = "F" + intToString(static_cast<int32_t>(fonts.size() + 1));
+            auto record = std::make_unique<PdfDocFontInfo>(
+                std::make_unique<PdfIdentifier>(name, true), std::move(ref), std::move(font));
+            record->setSubset(subset);
+            fonts[name] = std::move(record);
+            out = name;
+            return 0;
+        },
+        2, 1, 1);
 }
 
 int32_t OrvalisPdfEngine::addText(const std::u16string&, const std::string&, int32_t, int32_t,
                                   int32_t, int32_t) {
-    // No font can be registered yet, so the font named is never one: nothing to do.
+    // The text page of a registered font is not part of the library yet: nothing to do.
     return 0;
 }
 
-int32_t OrvalisPdfEngine::getFontCodePages(const std::string&, std::string&) {
-    return setupStep([]() -> int32_t {
-        throw "OrvalisPdfEngine::getFontCodePages ::: fonts are not available";
+int32_t OrvalisPdfEngine::getFontCodePages(const std::string& fontName, std::string& out) {
+    return setupStep([&] {
+        std::shared_ptr<PdfBaseFont> font = PdfBaseFont::createFont(
+            fontName, std::string(PdfFontNames::winAnsi), false, false, nullptr, nullptr);
+        if (font == nullptr)
+            throw "OrvalisPdfEngine::getFontCodePages ::: no font can be made of this name";
+        std::vector<std::string> pages;
+        font->getSupportedCodePages(pages);
+        std::string joined;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                joined += '%';
+            joined += pages[i];
+        }
+        out = joined;
+        return 0;
     });
 }
 

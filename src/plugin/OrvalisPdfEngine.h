@@ -6,15 +6,19 @@
 // set-up operations (document information, permissions, encryption, output intent) with 0;
 // every other value is a failure (0 from a document operation: the output file is bad).
 //
-// Fonts and the reader of existing files are not part of the library yet: addFont,
-// getFontCodePages and encryptExistingFile fail with their message-text result, and since no
-// font can be registered addText finds none and does nothing.
+// Fonts registered by addFont are written when the document is closed; a font that cannot be
+// written fails the close. addFont and getFontCodePages fail when no font can be made of the
+// name (no font kind is part of the library yet, so today they always do). The text page of
+// addText and the reader of existing files are not part of the library yet: addText does
+// nothing, encryptExistingFile fails with its message-text result.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
+class PdfDocFontInfo;
 class PdfEngine;
 
 class OrvalisPdfEngine {
@@ -44,16 +48,21 @@ public:
     int32_t setDocumentInfo(const std::u16string& title, const std::u16string& author,
                             const std::u16string& subject, const std::u16string& keywords,
                             const std::u16string& creator);
-    // Ends and closes the file and drops the engine.
+    // Writes the registered fonts, ends and closes the file and drops the engine. When a font
+    // cannot be written the document is not ended (its pages would refer to a missing font):
+    // the file is closed without its cross-reference table and the result is a failure.
     int32_t closeDocument();
     // Removes the document's file: 1 when it was removed, 3 when not. An open document's file
     // is dropped before it replaces the destination, so what stood there stays; a closed one's
     // is removed from the destination.
     int32_t discardDocument();
 
+    // Registers the font of the name (a TrueType path, written as a Unicode font) under the next
+    // resource name "F1", "F2", ...: 0, or 1 when no font can be made.
     int32_t addFont(const std::string& fontName, bool subset, std::string& resourceName);
     int32_t addText(const std::u16string& text, const std::string& fontName, int32_t x, int32_t y,
                     int32_t size, int32_t page);
+    // The code-page names of the font, joined by "%": 0, or 2 when no font can be made.
     int32_t getFontCodePages(const std::string& fontName, std::string& out);
     // out: the available method texts, each followed by "%"; 1 when there are none.
     int32_t getEncryptionMethods(std::string& out);
@@ -74,5 +83,7 @@ private:
     PdfEngine& openEngine(const char* failure) const;
 
     std::unique_ptr<PdfEngine> engine;
+    // Registered fonts by resource name, written in name order when the document is closed.
+    std::map<std::string, std::unique_ptr<PdfDocFontInfo>> fonts;
     std::u16string outputPath;
 };

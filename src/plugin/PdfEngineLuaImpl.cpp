@@ -6,6 +6,7 @@
 #include "plugin/HostReports.h"
 #include "plugin/OrvalisPdfEngine.h"
 #include "plugin/ScriptArgs.h"
+#include "util/NumberText.h"
 #include "util/StringUtil.h"
 
 #include <lua.hpp>

@@ -2,6 +2,7 @@
 // storing and reserving numbers, resolving references, appending pages, releasing.
 #include "pdf/document/PdfEngine.h"
 
+#include "pdf/document/DocumentFont.h"
 #include "pdf/document/OutputQueue.h"
 #include "pdf/document/PageResources.h"
 #include "pdf/objects/PdfArr.h"
@@ -176,6 +177,13 @@ void PdfEngine::setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<
         defaultColorSpaces->remove(name);
     else
         defaultColorSpaces->set(name, std::move(value));
+}
+
+DocumentFont* PdfEngine::addFontRecord(std::unique_ptr<DocumentFont> record) {
+    if (record == nullptr)
+        throw "PdfEngine::addFontRecord ::: no font record";
+    fontRecords.push_back(std::move(record));
+    return fontRecords.back().get();
 }
 
 void PdfEngine::setCurrentPageResources(std::shared_ptr<PageResources> resources) {

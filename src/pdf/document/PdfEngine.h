@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+class DocumentFont;
 class OutputQueue;
 class PageResources;
 class PdfEngineStream;
@@ -80,7 +81,6 @@ public:
 
     // Puts the value under the name in the default colour spaces; null removes it.
     void setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
-    void setUserValue(int32_t value) { userValue = value; }
 
     PdfFrame* getTrailer() const { return trailer.get(); }
     PdfFrame* getCatalog() const { return catalog; }
@@ -130,6 +130,13 @@ public:
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
 
+    // ---- Fonts ----
+
+    // Takes over the record of a font the document uses and returns it. The end of the
+    // document has every record write its font, in the order the records were added.
+    DocumentFont* addFontRecord(std::unique_ptr<DocumentFont> record);
+    const std::vector<std::unique_ptr<DocumentFont>>& getFontRecords() const { return fontRecords; }
+
     // ---- Document resource registries ----
 
     // The record of a spot colour space, made the first time: the name CS and the colour-space
@@ -161,9 +168,11 @@ public:
     bool beginDocument(const std::u16string& path);
     // Writes every finished object (all but the pages root and the catalog) and frees it.
     bool flushObjects();
-    // Writes the end of the document (the remaining objects, the cross-reference table,
-    // the trailer), closes the file and renames it to the destination; after a failed write
-    // the file is removed instead, and whatever stood at the destination stays.
+    // Writes the end of the document (the fonts, the remaining objects, the
+    // cross-reference table, the trailer), closes the file and renames it to the destination;
+    // after a failed write the file is removed instead, and whatever stood at the destination
+    // stays. A font that cannot be written fails it: the file then has no cross-reference
+    // table.
     bool endDocument();
     // The file the document is being written to until endDocument puts it in place (a
     // temporary name beside the destination), else "".
@@ -232,6 +241,9 @@ private:
     void appendObject(int32_t number, const PdfElem& obj, PdfWriteContext& context);
     // A streamed frame: LF, the offset recorded, then the object.
     void writeFrame(int32_t number, const PdfElem& obj);
+    // Has every font record write its font, subset unless the document is PDF/A (which
+    // embeds whole fonts); with setSubsetFirst each record is set to subsetting beforehand.
+    void embedFonts(bool setSubsetFirst);
     void endSecurity();
     void endPdfA(int32_t xmpConformanceCode);
     void appendHeader();
@@ -242,7 +254,6 @@ private:
     std::unique_ptr<PdfFrame> trailer;
     PdfFrame* catalog = nullptr;
     PdfFrame* pagesRoot = nullptr;
-    int32_t userValue = 0;
 
     // Renamed into place by endDocument; a document destroyed unfinished leaves it there as it
     // is.
@@ -262,6 +273,10 @@ private:
     int32_t nextNumber = 0;
 
     std::shared_ptr<PageResources> currentResources;
+    // Records whose fonts are to be written, and those written by writeDocument, which are
+    // kept for whoever still refers to them.
+    std::vector<std::unique_ptr<DocumentFont>> fontRecords;
+    std::vector<std::unique_ptr<DocumentFont>> writtenFontRecords;
     // The records of the spot colour spaces, and the counter of the CS names.
     std::map<const PdfColorSpot*, std::unique_ptr<PdfColorSpaceDetails>> spotColorSpaces;
     int32_t colorSpaceCounter = 0;

@@ -1,10 +1,11 @@
 // The writers: the streamed one (header at once, every finished object written and
 // freed at each flush, the end of the document with the cross-reference table and the
 // trailer) and the whole-document one. Both produce the same classic layout; LF is the
-// only line end. Fonts and the
-// graphics-state registry have no objects to add here yet.
+// only line end. Both first have the document's font records write their fonts; the
+// graphics-state registry has no objects to add here yet.
 #include "pdf/document/PdfEngine.h"
 
+#include "pdf/document/DocumentFont.h"
 #include "pdf/document/OutputQueue.h"
 #include "pdf/document/PageResources.h"
 #include "pdf/metadata/XmpPacketWriter.h"
@@ -253,6 +254,17 @@ bool PdfEngine::flushObjects() {
     return ok && output.stream().good();
 }
 
+void PdfEngine::embedFonts(bool setSubsetFirst) {
+    const bool pdfa = isPdfA();
+    for (const std::unique_ptr<DocumentFont>& record : fontRecords) {
+        if (setSubsetFirst)
+            record->setSubset(true);
+        if (pdfa)
+            record->setSubset(false);
+        record->embedToPdfDoc(*this);
+    }
+}
+
 void PdfEngine::endSecurity() {
     if (trailer == nullptr)
         throw "PdfEngine::endDocument ::: no document";
@@ -334,6 +346,8 @@ bool PdfEngine::endDocument() {
     // document.
     finishQueue();
     try {
+        // A font that cannot be written fails the document: its pages refer to it.
+        embedFonts(true);
         endSecurity();
         if (isPdfA())
             endPdfA(4);
@@ -371,6 +385,11 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
         if (version < '1' || version > '7')
             version = '7';
         openOutput(replacement, path);
+        embedFonts(false);
+        // Written once: a second pass must not write them again.
+        for (std::unique_ptr<DocumentFont>& record : fontRecords)
+            writtenFontRecords.push_back(std::move(record));
+        fontRecords.clear();
         endSecurity();
         if (isPdfA())
             endPdfA(3);

@@ -11,7 +11,6 @@
 #include "util/StringUtil.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <istream>
 #include <limits>
@@ -26,22 +25,6 @@
 // are kept as they are.
 namespace {
 
-bool isTiffSignature(std::string_view d) {
-    return d.size() >= 4 && (d.substr(0, 4) == std::string_view("II*\0", 4) ||
-                             d.substr(0, 4) == std::string_view("MM\0*", 4));
-}
-
-// Truncated toward zero and clamped to the 32-bit range; 0 for an undefined value.
-int32_t clampToInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 // A TIFF resolution in dots per inch, 0 when it is absent or unusable.
 int32_t tiffResolution(std::optional<float> field, uint16_t unit) {
     if (!field)
@@ -49,7 +32,7 @@ int32_t tiffResolution(std::optional<float> field, uint16_t unit) {
     float value = *field;
     if (unit == TiffHandle::resolutionUnitCentimeter)
         value = static_cast<float>(static_cast<double>(value) * static_cast<double>(2.54f) + 0.5);
-    return clampToInt(ImageProbe::usableResolution(value));
+    return clampToInt32(ImageProbe::usableResolution(value));
 }
 
 } // namespace
@@ -58,7 +41,7 @@ int32_t pixelsToPoints(int32_t px, int32_t dpi) {
     if (dpi == 0)
         return 0;
     const float points = static_cast<float>(static_cast<double>(px) * 72.0 / dpi);
-    return clampToInt(static_cast<double>(points) + 0.5);
+    return clampToInt32(static_cast<double>(points) + 0.5);
 }
 
 PdfImage::PdfImage(std::u16string sourcePath) {
@@ -94,7 +77,7 @@ std::unique_ptr<PdfElem> PdfImage::doClone() const {
 }
 
 void PdfImage::open(std::string bytes) {
-    if (isTiffSignature(bytes))
+    if (ImageProbe::isTiffSignature(bytes))
         openTiff(bytes);
     else
         openProbed(std::move(bytes));
@@ -281,8 +264,8 @@ void PdfImage::placementDpi(int32_t& x, int32_t& y) const {
         x = xDpi;
         y = yDpi;
     } else {
-        x = clampToInt(probedXDpi);
-        y = clampToInt(probedYDpi);
+        x = clampToInt32(probedXDpi);
+        y = clampToInt32(probedYDpi);
     }
     if (x < 1)
         x = y;
@@ -303,11 +286,11 @@ std::string PdfImage::getPageContent(int32_t mx, int32_t my, int32_t pageWidth,
     const double ah = static_cast<double>(pageHeight) - 2.0 * my;
     if (!(w < aw && h < ah)) {
         const double s = std::max(w / aw, h / ah);
-        w = clampToInt(w / s);
-        h = clampToInt(h / s);
+        w = clampToInt32(w / s);
+        h = clampToInt32(h / s);
     }
-    const int32_t x = clampToInt((static_cast<int64_t>(pageWidth) - w) / 2);
-    const int32_t y = clampToInt((static_cast<int64_t>(pageHeight) - h) / 2);
+    const int32_t x = clampToInt32((static_cast<int64_t>(pageWidth) - w) / 2);
+    const int32_t y = clampToInt32((static_cast<int64_t>(pageHeight) - h) / 2);
 
     std::string text;
     for (const std::string& item :

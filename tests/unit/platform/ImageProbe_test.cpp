@@ -246,7 +246,12 @@ TEST(ImageProbe, SignaturesGiveTheFormat) {
         EXPECT_FLOAT_EQ(p.verticalResolution(), r.dpi);
         const bool colour = r.format == Format::Gif || r.format == Format::Bmp;
         EXPECT_EQ(p.flags(), colour ? ImageProbe::kFlagColorSpaceRgb : 0u);
+        EXPECT_EQ(ImageProbe::isTiffSignature(r.bytes), r.format == Format::Tiff);
+        EXPECT_FALSE(ImageProbe::isJpegSignature(r.bytes));
     }
+    // The start of a JPEG is its signature, though not yet a JPEG the probe reads.
+    EXPECT_TRUE(ImageProbe::isJpegSignature("\xFF\xD8"));
+    EXPECT_FALSE(ImageProbe::isJpegSignature("\xFF\xD9"));
 }
 
 TEST(ImageProbe, CutOrInvalidGifAndBmpHeadersAreRefused) {

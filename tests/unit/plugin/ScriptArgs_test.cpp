@@ -83,27 +83,6 @@ TEST(ScriptArgs, DocumentTextsComeFromTheTop) {
     }
 }
 
-TEST(ScriptArgs, NumbersClampToThirtyTwoBits) {
-    struct Row {
-        double value;
-        int32_t expected;
-    } rows[] = {
-        {0.0, 0},
-        {300.9, 300},
-        {-300.9, -300},
-        {2147483647.0, INT_MAX},
-        {2147483648.0, INT_MAX},
-        {1e300, INT_MAX},
-        {INFINITY, INT_MAX},
-        {-2147483648.0, INT_MIN},
-        {-1e300, INT_MIN},
-        {-INFINITY, INT_MIN},
-        {NAN, 0},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(clampToInt32(r.value), r.expected) << r.value;
-}
-
 TEST(ScriptArgs, SourcesAreCheckedBySignature) {
     TempDir dir;
     const std::string fifo = (dir.path() / "pipe.jpg").string();
