@@ -11,9 +11,12 @@
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfStr.h"
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
+#include "platform/SystemRandom.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -70,6 +73,30 @@ std::vector<unsigned char> ansiBytesOf(const std::u16string& text) {
 
 std::unique_ptr<PdfStr> unicodeString(const std::u16string& text) {
     return std::make_unique<PdfStr>(text, PdfNames::encodingUnicode);
+}
+
+// A new, empty file beside the target, made here and nowhere else (the name is random and
+// taken only when free): what is written there becomes the target by a rename.
+std::string createTemporaryBeside(const std::string& target) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char random[8] = {};
+        if (!systemRandomBytes(random, sizeof random))
+            throw "OrvalisPdfEngine::encryptExistingFile ::: no random name for the new file";
+        std::string name = target + ".";
+        for (unsigned char b : random) {
+            name += "0123456789abcdef"[b >> 4];
+            name += "0123456789abcdef"[b & 15];
+        }
+        name += ".tmp";
+        // "x": the file must not exist yet.
+        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
+            std::fclose(f);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be created";
 }
 
 } // namespace
@@ -141,17 +168,23 @@ int32_t OrvalisPdfEngine::setEncryption(const std::string& method, const std::st
     });
 }
 
+void OrvalisPdfEngine::applyEncryption(PdfEngine& e, const std::string& method,
+                                       const std::u16string& userPassword,
+                                       const std::u16string& ownerPassword) {
+    const int32_t revision = revisionOf(method);
+    if (revision == 5)
+        e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
+    else
+        e.setEncryption(revision, ansiBytesOf(userPassword), ansiBytesOf(ownerPassword),
+                        userPassword, ownerPassword);
+}
+
 int32_t OrvalisPdfEngine::setEncryptionW(const std::string& method,
                                          const std::u16string& userPassword,
                                          const std::u16string& ownerPassword) {
     return setupStep([&] {
-        PdfEngine& e = openEngine("OrvalisPdfEngine::setEncryptionW ::: no document is open");
-        const int32_t revision = revisionOf(method);
-        if (revision == 5)
-            e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
-        else
-            e.setEncryption(revision, ansiBytesOf(userPassword), ansiBytesOf(ownerPassword),
-                            userPassword, ownerPassword);
+        applyEncryption(openEngine("OrvalisPdfEngine::setEncryptionW ::: no document is open"),
+                        method, userPassword, ownerPassword);
         return 0;
     });
 }
@@ -303,9 +336,96 @@ int32_t OrvalisPdfEngine::getEncryptionMethods(std::string& out) {
     });
 }
 
-int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string&, const std::string&,
-                                              const std::u16string&, const std::u16string&) {
-    return setupStep([]() -> int32_t {
-        throw "OrvalisPdfEngine::encryptExistingFile ::: reading PDF files is not available";
-    });
+std::u16string OrvalisPdfEngine::encryptedPathOf(const std::u16string& path) {
+    const size_t slash = path.rfind(u'/');
+    const size_t name = slash == std::u16string::npos ? 0 : slash + 1;
+    // Four characters less must not reach into the folder's name.
+    if (path.size() - name < 4)
+        return {};
+    return path.substr(0, path.size() - 4) + u"Encrypted.pdf";
+}
+
+void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::string& method,
+                                        const std::u16string& ownerPassword,
+                                        const std::u16string& userPassword,
+                                        std::string& temporary) {
+    const std::u16string newPath = encryptedPathOf(path);
+    if (newPath.empty())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file name is too short for the name "
+              "of the new file";
+    const std::string source = wideToUtf8(path);
+    const std::string target = wideToUtf8(newPath);
+    if (source.empty() || target.empty())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the path is not valid text";
+    // A link under the new name may lead to the source.
+    if (RegularFile::sameFile(source, target))
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file would be the source";
+
+    RegularFile::Stage stage;
+    int error = 0;
+    std::unique_ptr<RegularFileReader> file = RegularFileReader::open(source, stage, error);
+    if (file == nullptr)
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be opened";
+    // The open document goes, and the fonts registered for it.
+    fonts.clear();
+    engine.reset();
+    engine = std::make_unique<PdfEngine>(std::move(file));
+    const bool read = engine->readDocument() == 0;
+    // These causes first: the read of such a file may fail because of them.
+    PdfFrame* trailer = engine->getTrailer();
+    const PdfElem* encrypt = trailer != nullptr ? trailer->get(PdfNames::Encrypt) : nullptr;
+    if (encrypt != nullptr && !encrypt->isNull())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file is encrypted already";
+    // The reader does not load them: the new file would lose them.
+    if (engine->getCompressedObjectCount() > 0)
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams";
+    if (!read)
+        throw engine->getReadFailure();
+    // The new file has one cross-reference section of its own.
+    trailer->remove(PdfNames::Prev);
+    trailer->remove(PdfNames::XRefStm);
+
+    applyEncryption(*engine, method, userPassword, ownerPassword);
+
+    temporary = createTemporaryBeside(target);
+    if (!engine->writeDocument(utf8ToWide(temporary)).empty())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be written";
+    std::error_code renameError;
+    std::filesystem::rename(temporary, target, renameError);
+    if (renameError)
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be put in place";
+    temporary.clear();
+}
+
+int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string& path, const std::string& method,
+                                              const std::u16string& ownerPassword,
+                                              const std::u16string& userPassword) {
+    lastFailure.clear();
+    std::string temporary;
+    int32_t result = 0;
+    try {
+        rewriteEncrypted(path, method, ownerPassword, userPassword, temporary);
+    } catch (const std::exception& e) {
+        std::fputs(e.what(), stderr);
+        lastFailure = e.what();
+        result = 2;
+    } catch (const char* message) {
+        lastFailure = message != nullptr ? message : "";
+        result = 2;
+    } catch (...) {
+        lastFailure = "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be encrypted";
+        result = 1;
+    }
+    if (!temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    try {
+        engine.reset();
+        engine = std::make_unique<PdfEngine>();
+    } catch (...) {
+        engine.reset();
+    }
+    outputPath.clear();
+    return result;
 }

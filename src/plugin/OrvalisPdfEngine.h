@@ -9,8 +9,7 @@
 // Fonts registered by addFont are written when the document is closed; a font that cannot be
 // written fails the close. addFont and getFontCodePages fail when no font can be made of the
 // name (no font kind is part of the library yet, so today they always do). The text page of
-// addText and the reader of existing files are not part of the library yet: addText does
-// nothing, encryptExistingFile fails with its message-text result.
+// addText is not part of the library yet: addText does nothing.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +65,20 @@ public:
     int32_t getFontCodePages(const std::string& fontName, std::string& out);
     // out: the available method texts, each followed by "%"; 1 when there are none.
     int32_t getEncryptionMethods(std::string& out);
+    // Reads the PDF file and writes it again, encrypted with the method and the passwords
+    // (no permissions), as encryptedPathOf(path): 0 done, 2 or 1 failed (getLastFailure says
+    // why). A file that is encrypted already, keeps objects in object streams, or cannot be
+    // read whole is refused. The new file is written beside its name and renamed into place,
+    // so a failure leaves no file behind and an existing file of that name as it was. Any open
+    // document is dropped, and the facade is left without one.
     int32_t encryptExistingFile(const std::u16string& path, const std::string& method,
                                 const std::u16string& ownerPassword,
                                 const std::u16string& userPassword);
+    // The new file's path: the path without its last four characters (".pdf"), followed by
+    // "Encrypted.pdf"; "" when the file name is shorter than four characters.
+    static std::u16string encryptedPathOf(const std::u16string& path);
+    // The message text of the last encryptExistingFile that failed; "" after one that did not.
+    const std::string& getLastFailure() const { return lastFailure; }
 
     int32_t emptyOperation1(int32_t, const std::u16string&) { return 0; }
     int32_t emptyOperation2(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
@@ -81,9 +91,18 @@ public:
 private:
     // The engine of the open document; throws a message text when none is open.
     PdfEngine& openEngine(const char* failure) const;
+    // Attaches the security handler for the method; throws its message text when it cannot.
+    static void applyEncryption(PdfEngine& e, const std::string& method,
+                                const std::u16string& userPassword,
+                                const std::u16string& ownerPassword);
+    // The steps of encryptExistingFile; temporary holds the file being written, if any.
+    void rewriteEncrypted(const std::u16string& path, const std::string& method,
+                          const std::u16string& ownerPassword, const std::u16string& userPassword,
+                          std::string& temporary);
 
     std::unique_ptr<PdfEngine> engine;
     // Registered fonts by resource name, written in name order when the document is closed.
     std::map<std::string, std::unique_ptr<PdfDocFontInfo>> fonts;
     std::u16string outputPath;
+    std::string lastFailure;
 };
