@@ -71,17 +71,21 @@ class Destinations(ConversionTest):
         pages = [s["tif1"], s["jpg"], s["tif2"], s["gray"]]
         written = ["ToPDF:%30", "ToPDF:%50", "ToPDF:%70", "ToPDF:%90", "ToPDF:%100"]
         full_disk = limited(file_size=16384)
+        cut_off = "%s: OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file" % (
+            s["jpg"])
         # (what, whether a file stands at the destination before, Lua code, what the child
         #  sets up, the reports, what the destination holds afterwards: None nothing, OLD the
         #  file that was there, "pdf" a good PDF, "cut" an unfinished one)
         rows = [
             ("ToPDF, full disk", False, to_pdf(self.dest(), two), full_disk,
-             ["ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL"], None),
+             ["ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL - " + cut_off, "ToPDF:FAIL"],
+             None),
             ("ToPDF, full disk over a file", True, to_pdf(self.dest(), two), full_disk,
-             ["ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL"], OLD),
-            ("pdfengine, full disk over a file", True, pdfengine_doc(self.dest(), two),
-             full_disk, ["CreatePdfDoc:OK", "AddImage:OK", "AddImage:FAIL", "ClosePdfDoc:FAIL"],
+             ["ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL - " + cut_off, "ToPDF:FAIL"],
              OLD),
+            ("pdfengine, full disk over a file", True, pdfengine_doc(self.dest(), two),
+             full_disk, ["CreatePdfDoc:OK", "AddImage:OK", "AddImage:FAIL - " + cut_off,
+                         "ClosePdfDoc:FAIL"], OLD),
             ("ToPDF over a file", True, to_pdf(self.dest(), pages), None,
              written + ["ToPDF:OK"], "pdf"),
             ("destination removed during the conversion", True,
