@@ -189,7 +189,8 @@ public:
     // no file was open.
     bool discardOutput();
     // Writes the whole document to a file of its own in one pass: "" when done, else the
-    // text that was being assembled when it stopped.
+    // text that was being assembled when it stopped (the file is then not written, and a file
+    // that stood at the path stays as it was).
     std::string writeDocument(const std::u16string& path);
     // Appends the 20-byte in-use entry of the cross-reference table for the offset;
     // throws for an offset that ten digits cannot hold.

@@ -400,6 +400,41 @@ TEST(PdfEngineReader, FileReadsAsMemory) {
     EXPECT_EQ(streamData(fromFile, 4), large);
 }
 
+// A source cut short after it was read fails the rewrite when a stream's data is gone: the
+// new file, half written, is not left at its name, and a file that stood there stays.
+TEST(PdfEngineReader, RewriteOfASourceCutShortLeavesNoFile) {
+    std::string large;
+    while (large.size() < 200 * 1024)
+        large += "0 0 m 10 10 l S\n";
+    HandMadePdf p = onePage(large);
+    p.section("<< /Size 5 /Root 1 0 R >>");
+    for (bool existing : {false, true}) {
+        TempDir dir;
+        const std::string source = dir.write("in.pdf", p.file);
+        const std::string target = (dir.path() / "new.pdf").string();
+        if (existing)
+            dir.write("new.pdf", "an earlier file");
+        RegularFile::Stage stage;
+        int error = 0;
+        PdfEngine e(RegularFileReader::open(source, stage, error));
+        ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+        std::filesystem::resize_file(source, 1000);
+        EXPECT_NE(e.writeDocument(utf8ToWide(target)), "");
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.insert(entry.path().filename().string());
+        const std::set<std::string> expected =
+            existing ? std::set<std::string>{"in.pdf", "new.pdf"} : std::set<std::string>{"in.pdf"};
+        EXPECT_EQ(left, expected);
+        if (existing) {
+            std::ifstream f(target, std::ios::binary);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            EXPECT_EQ(ss.str(), "an earlier file");
+        }
+    }
+}
+
 TEST(PdfEngineReader, ObjectHeaders) {
     auto header = PdfEngine::parseObjectHeader("12 0 obj");
     ASSERT_NE(header, nullptr);
