@@ -11,7 +11,8 @@ first and last page).
 
 Refused files: damaged ones, files with object streams or compressed cross-reference streams,
 and encrypted ones stop with their message text and a non-zero exit, and leave no file behind;
-an existing file of the new file's name stays as it was.
+an existing file of the new file's name stays as it was. So does a write that fails as on a
+full disk.
 """
 
 import concurrent.futures
@@ -19,7 +20,9 @@ import gzip
 import hashlib
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -228,6 +231,35 @@ class ReencryptTest(unittest.TestCase):
             self.assertEqual(shown.returncode, 0, out(shown))
             named.add(re.search(rb"/Resources (\d+ 0 R)", shown.stdout).group(1))
         self.assertEqual(len(named), 1, named)
+
+    def test_full_disk_leaves_nothing(self):
+        # A file size limit makes writes fail as a full disk does (EFBIG, the signal ignored).
+        folder = os.path.join(self.tmp, "full")
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pdf")
+        shutil.copyfile(self.corpus["img2pdf"], source)
+        limit = os.path.getsize(source) // 2
+        made = os.path.join(folder, "inEncrypted.pdf")
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for earlier in (False, True):
+            with self.subTest(earlier=earlier):
+                if earlier:
+                    with open(made, "wb") as f:
+                        f.write(b"an earlier file")
+                r = subprocess.run([DRIVER, source], capture_output=True, timeout=600,
+                                   preexec_fn=limited, restore_signals=False)
+                self.assertEqual(r.returncode, 1, out(r))
+                self.assertEqual(out(r), "OrvalisPdfEngine::encryptExistingFile ::: the new file "
+                                         "cannot be written\n")
+                self.assertEqual(folder_files(folder),
+                                 ["in.pdf", "inEncrypted.pdf"] if earlier else ["in.pdf"])
+                if earlier:
+                    with open(made, "rb") as f:
+                        self.assertEqual(f.read(), b"an earlier file")
 
     def test_refused_files_leave_nothing(self):
         rows = [(name, data, prefix) for name, data, prefix in handmade_pdf.damaged()]
