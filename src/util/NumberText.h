@@ -13,3 +13,8 @@ std::string formatDouble(double value, int precision);
 std::string doubleToString(double value);
 
 std::string intToString(int32_t value);
+
+// The same texts appended to out, without a string of their own: the content builder writes
+// numbers by the hundred thousand.
+void appendDouble(std::string& out, double value);
+void appendInt(std::string& out, int32_t value);
