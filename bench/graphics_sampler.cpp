@@ -479,25 +479,27 @@ void pathPages(Sampler& s) {
               "20 20 to 180 120 drawn with negative sizes, a yellow rectangle filled and stroked");
 }
 
+// The path drawn since "q" as clip, the rectangle filled in the colour through it, then "Q".
+void fillThroughClip(PdfCharSeq& c, bool evenOdd, const ColorOneRaw& colour, double x, double y,
+                     double w, double h) {
+    evenOdd ? c.eoClip() : c.clip();
+    c.newPath();
+    c.setColorFill(&colour);
+    fillRect(c, x, y, w, h);
+    c.restoreState();
+}
+
 void clipPages(Sampler& s) {
     PdfCharSeq& c = s.content();
     // A circle as clip (nonzero), a red fill through it.
     c.saveState();
     c.circle(100, 150, 60);
-    c.clip();
-    c.newPath();
-    c.setRGBColorFill(255, 0, 0);
-    fillRect(c, 0, 0, 200, 300);
-    c.restoreState();
+    fillThroughClip(c, false, red, 0, 0, 200, 300);
     // Two nested rectangles as an even-odd clip: a ring.
     c.saveState();
     c.rectangle(220, 50, 160, 200);
     c.rectangle(260, 90, 80, 120);
-    c.eoClip();
-    c.newPath();
-    c.setRGBColorFill(0, 0, 255);
-    fillRect(c, 200, 0, 200, 300);
-    c.restoreState();
+    fillThroughClip(c, true, blue, 200, 0, 200, 300);
     // After Q nothing is clipped.
     c.setRGBColorFill(0, 255, 0);
     fillRect(c, 180, 270, 20, 20);

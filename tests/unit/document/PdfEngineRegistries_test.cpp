@@ -13,6 +13,7 @@
 #include "util/StringUtil.h"
 
 #include "TempDir.h"
+#include "ThrownText.h"
 #include "WriteText.h"
 #include "WriterFixtures.h"
 
@@ -35,15 +36,6 @@ std::string stored(const PdfEngine& e, int32_t n) {
 
 std::string nameOf(const PdfColorSpaceDetails* d) {
     return d->getName().getText();
-}
-
-template <typename F> std::string thrown(F&& f) {
-    try {
-        f();
-    } catch (const char* t) {
-        return t;
-    }
-    return "";
 }
 
 // Any object with a resource key.
@@ -134,14 +126,14 @@ TEST(PdfEngineRegistries, ColorSpacesShareOneCounter) {
     const int32_t next = e->getNextNumber();
     for (const ColorOneRaw* c :
          {static_cast<const ColorOneRaw*>(&tiling), static_cast<const ColorOneRaw*>(&shadingKind)})
-        EXPECT_EQ(thrown([&] { e->addSimplePatternColorspace(c); }),
+        EXPECT_EQ(thrownText([&] { e->addSimplePatternColorspace(c); }),
                   "PdfEngine::addSimplePatternColorspace ::: wrong uncolored tile pattern with "
                   "another pattern or shading as color is prohibited");
     for (const ColorOneRaw* c :
          {static_cast<const ColorOneRaw*>(&odd), static_cast<const ColorOneRaw*>(&negative)})
-        EXPECT_EQ(thrown([&] { e->addSimplePatternColorspace(c); }),
+        EXPECT_EQ(thrownText([&] { e->addSimplePatternColorspace(c); }),
                   "PdfEngine::addSimplePatternColorspace ::: wrong color type");
-    EXPECT_EQ(thrown([&] { e->addSimplePatternColorspace(nullptr); }),
+    EXPECT_EQ(thrownText([&] { e->addSimplePatternColorspace(nullptr); }),
               "PdfEngine::addSimplePatternColorspace ::: no color");
     EXPECT_EQ(e->getNextNumber(), next);
 }
@@ -163,10 +155,10 @@ TEST(PdfEngineRegistries, ShadingsCountFromOne) {
     }
     // A shading of another document would name objects this one does not have.
     auto foreign = PdfShading::simpleAxial(other.get(), 0.0f, 0.0f, 1.0f, 0.0f, &red, &blue);
-    EXPECT_EQ(thrown([&] { e->registerShading(*foreign); }),
+    EXPECT_EQ(thrownText([&] { e->registerShading(*foreign); }),
               "PdfEngine::registerShading ::: the shading belongs to another document");
     PdfShadingPattern foreignPattern(foreign.get());
-    EXPECT_EQ(thrown([&] { e->registerShadingPattern(foreignPattern); }),
+    EXPECT_EQ(thrownText([&] { e->registerShadingPattern(foreignPattern); }),
               "PdfEngine::registerShadingPattern ::: the pattern belongs to another document");
     EXPECT_EQ(foreign->getName(), nullptr);
 }
@@ -188,7 +180,7 @@ TEST(PdfEngineRegistries, GraphicsStatesByTheirEntries) {
     auto plain = std::make_unique<PdfFrame>();
     plain->set(PdfIdentifier("ca", true), std::make_unique<PdfNumber>(0.5f));
     EXPECT_EQ(e->getExtGState(std::move(plain)).name.getText(), "/GS1");
-    EXPECT_EQ(thrown([&] { e->getExtGState(nullptr); }),
+    EXPECT_EQ(thrownText([&] { e->getExtGState(nullptr); }),
               "PdfEngine::getExtGState ::: no graphics state parameters");
 }
 
