@@ -14,6 +14,7 @@
 #include "plugin/PdfEngineLuaImpl.h"
 #include "plugin/ToPDF.h"
 
+#include "ScratchFolder.h"
 #include "TiffPrintsAbort.h"
 
 #include <lua.hpp>
@@ -99,17 +100,12 @@ const std::vector<std::string> dictionary = {"scan.tif",
                                              "large.jpg"};
 
 const std::string scratch = [] {
-    char pattern[] = "/tmp/qel_topdf_fuzz.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0)
+    const std::string folder = makeScratchFolder("/tmp/qel_topdf_fuzz.XXXXXX");
+    if (chdir(folder.c_str()) != 0)
         std::abort();
     // Registration writes its line on every input; libFuzzer reports on standard error.
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
-    static const std::string folder = pattern;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    });
     return folder;
 }();
 

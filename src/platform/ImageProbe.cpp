@@ -112,15 +112,25 @@ float ImageProbe::usableResolution(double dpi) {
     return static_cast<float>(dpi);
 }
 
+bool ImageProbe::isTiffSignature(std::string_view head) {
+    return startsWith(head, std::string_view("II*\0", 4)) ||
+           startsWith(head, std::string_view("MM\0*", 4)) ||
+           startsWith(head, std::string_view("II+\0", 4)) ||
+           startsWith(head, std::string_view("MM\0+", 4));
+}
+
+bool ImageProbe::isJpegSignature(std::string_view head) {
+    return startsWith(head, "\xFF\xD8");
+}
+
 ImageProbe::ImageProbe(std::string_view data) {
-    if (startsWith(data, "\xFF\xD8"))
+    if (isJpegSignature(data))
         probeJpeg(data);
     else if (startsWith(data, "GIF87a") || startsWith(data, "GIF89a"))
         probeGif(data);
     else if (startsWith(data, "BM"))
         probeBmp(data);
-    else if (startsWith(data, std::string_view("II*\0", 4)) ||
-             startsWith(data, std::string_view("MM\0*", 4)))
+    else if (isTiffSignature(data))
         format = Format::Tiff;
     else
         format = Format::Other;

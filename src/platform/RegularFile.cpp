@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,4 +129,37 @@ bool RegularFile::sameFile(const std::string& utf8PathA, const std::string& utf8
     if (::stat(utf8PathA.c_str(), &a) != 0 || ::stat(utf8PathB.c_str(), &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::unique_ptr<RegularFileReader> RegularFileReader::open(const std::string& utf8Path,
+                                                           RegularFile::Stage& stage, int& error) {
+    struct stat st {};
+    const int fd = openRegular(utf8Path, st, stage, error);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<RegularFileReader>(
+        new RegularFileReader(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+RegularFileReader::~RegularFileReader() {
+    ::close(fd);
+}
+
+bool RegularFileReader::readAt(uint64_t offset, char* out, size_t count) const {
+    while (count > 0) {
+        if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max()))
+            return false;
+        const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false; // the file ended first
+        out += n;
+        offset += static_cast<uint64_t>(n);
+        count -= static_cast<size_t>(n);
+    }
+    return true;
 }

@@ -3,6 +3,8 @@
 // and a read error or a short read is a failure, never a partial result.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 struct RegularFile {
@@ -19,4 +21,28 @@ struct RegularFile {
     // Whether both paths name one existing file (the same file through another spelling, a
     // link or a hard link included).
     static bool sameFile(const std::string& utf8PathA, const std::string& utf8PathB);
+};
+
+// A regular file kept open for reads at any offset: data too large to hold whole (a PDF that
+// the reader rewrites) is taken from the file as it is needed. The size is the one found when
+// the file was opened; a file that shrinks afterwards makes the reads beyond its end fail.
+class RegularFileReader {
+public:
+    // The open file, or null with stage and error set as RegularFile::readAll sets them.
+    static std::unique_ptr<RegularFileReader> open(const std::string& utf8Path,
+                                                   RegularFile::Stage& stage, int& error);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    uint64_t size() const { return fileSize; }
+    // Exactly count bytes from offset into out; false on a read error or when the file ends
+    // before them.
+    bool readAt(uint64_t offset, char* out, size_t count) const;
+
+private:
+    RegularFileReader(int fd, uint64_t size) : fd(fd), fileSize(size) {}
+
+    int fd;
+    uint64_t fileSize;
 };

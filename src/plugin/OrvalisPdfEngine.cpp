@@ -4,15 +4,19 @@
 #include "pdf/font/PdfBaseFont.h"
 #include "pdf/font/PdfDocFontInfo.h"
 #include "pdf/font/PdfFontNames.h"
+#include "pdf/metadata/Pdf_DefXmlSchema.h"
 #include "pdf/metadata/Xmp.h"
 #include "pdf/objects/PdfDate.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfStr.h"
 #include "platform/CodePage.h"
+#include "platform/RegularFile.h"
+#include "platform/SystemRandom.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,18 +25,35 @@
 
 namespace {
 
+// Keeps the text of a failure; out of memory on the way, the text is lost, not the caller.
+void keep(std::string* failure, const char* text) noexcept {
+    if (failure == nullptr)
+        return;
+    try {
+        *failure = text != nullptr ? text : "";
+    } catch (...) {
+        failure->clear();
+    }
+}
+
 // Runs one step and turns what it throws into the step's result; the text of a standard
-// exception goes to standard error as it is.
+// exception goes to standard error as it is. With failure given, what the step said is kept
+// there: the message text, the standard exception's text, or ownText for anything else.
 template <class Step>
-int32_t guarded(Step&& step, int32_t onStandard, int32_t onText, int32_t onOther) {
+int32_t guarded(Step&& step, int32_t onStandard, int32_t onText, int32_t onOther,
+                std::string* failure = nullptr, const char* ownText = nullptr) {
+    keep(failure, "");
     try {
         return step();
     } catch (const std::exception& e) {
         std::fputs(e.what(), stderr);
+        keep(failure, e.what());
         return onStandard;
-    } catch (const char*) {
+    } catch (const char* text) {
+        keep(failure, text);
         return onText;
     } catch (...) {
+        keep(failure, ownText);
         return onOther;
     }
 }
@@ -71,6 +92,30 @@ std::unique_ptr<PdfStr> unicodeString(const std::u16string& text) {
     return std::make_unique<PdfStr>(text, PdfNames::encodingUnicode);
 }
 
+// A new, empty file beside the target, made here and nowhere else (the name is random and
+// taken only when free): what is written there becomes the target by a rename.
+std::string createTemporaryBeside(const std::string& target) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned char random[8] = {};
+        if (!systemRandomBytes(random, sizeof random))
+            throw "OrvalisPdfEngine::encryptExistingFile ::: no random name for the new file";
+        std::string name = target + ".";
+        for (unsigned char b : random) {
+            name += "0123456789abcdef"[b >> 4];
+            name += "0123456789abcdef"[b & 15];
+        }
+        name += ".tmp";
+        // "x": the file must not exist yet.
+        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
+            std::fclose(f);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be created";
+}
+
 } // namespace
 
 OrvalisPdfEngine::OrvalisPdfEngine() : engine(std::make_unique<PdfEngine>()) {}
@@ -91,6 +136,8 @@ int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
             engine = std::make_unique<PdfEngine>();
             engine->newDocument();
             outputPath = path;
+            pagesAsked = pagesWritten = 0;
+            lastFailure.clear();
             // Opening a FIFO for writing would wait for a reader, for ever.
             std::error_code error;
             if (std::filesystem::is_fifo(wideToUtf8(path), error))
@@ -144,34 +191,54 @@ int32_t OrvalisPdfEngine::setEncryption(const std::string& method, const std::st
     });
 }
 
+void OrvalisPdfEngine::applyEncryption(PdfEngine& e, const std::string& method,
+                                       const std::u16string& userPassword,
+                                       const std::u16string& ownerPassword) {
+    const int32_t revision = revisionOf(method);
+    if (revision == 5)
+        e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
+    else
+        e.setEncryption(revision, ansiBytesOf(userPassword), ansiBytesOf(ownerPassword),
+                        userPassword, ownerPassword);
+}
+
 int32_t OrvalisPdfEngine::setEncryptionW(const std::string& method,
                                          const std::u16string& userPassword,
                                          const std::u16string& ownerPassword) {
     return setupStep([&] {
-        PdfEngine& e = openEngine("OrvalisPdfEngine::setEncryptionW ::: no document is open");
-        const int32_t revision = revisionOf(method);
-        if (revision == 5)
-            e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
-        else
-            e.setEncryption(revision, ansiBytesOf(userPassword), ansiBytesOf(ownerPassword),
-                            userPassword, ownerPassword);
+        applyEncryption(openEngine("OrvalisPdfEngine::setEncryptionW ::: no document is open"),
+                        method, userPassword, ownerPassword);
         return 0;
     });
 }
 
 int32_t OrvalisPdfEngine::addImagePage(const std::u16string& path, int32_t mx, int32_t my) {
-    return documentStep([&] {
-        return openEngine("OrvalisPdfEngine::addImagePage ::: no document is open")
-            .addImagePage(path, mx, my);
-    });
+    static constexpr PageTexts texts = {
+        "OrvalisPdfEngine::addImagePage ::: no document is open",
+        "OrvalisPdfEngine::addImagePage ::: the page failed",
+        "OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file"};
+    return imagePage(texts, [&](PdfEngine& e) { return e.addImagePage(path, mx, my); });
 }
 
 int32_t OrvalisPdfEngine::addImagePageSized(const std::u16string& path, int32_t mx, int32_t my,
                                             int32_t width, int32_t height) {
-    return documentStep([&] {
-        return openEngine("OrvalisPdfEngine::addImagePageSized ::: no document is open")
-            .addImagePage2(path, mx, my, width, height);
-    });
+    static constexpr PageTexts texts = {
+        "OrvalisPdfEngine::addImagePageSized ::: no document is open",
+        "OrvalisPdfEngine::addImagePageSized ::: the page failed",
+        "OrvalisPdfEngine::addImagePageSized ::: the page cannot be written to the file"};
+    return imagePage(texts,
+                     [&](PdfEngine& e) { return e.addImagePage2(path, mx, my, width, height); });
+}
+
+template <class Build> int32_t OrvalisPdfEngine::imagePage(const PageTexts& texts, Build&& build) {
+    ++pagesAsked;
+    const int32_t r = guarded([&] { return build(openEngine(texts.noDocument)); }, 3, 4, 2,
+                              &lastFailure, texts.failed);
+    if (r == 1)
+        ++pagesWritten;
+    else if (r == 0)
+        keep(&lastFailure, texts.unwritten);
+    return r;
 }
 
 int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std::u16string& author,
@@ -194,7 +261,8 @@ int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std
         info->set(PdfNames::Creator, text(creator));
         info->set(PdfNames::CreationDate, std::make_unique<PdfDate>());
         info->set(PdfNames::ModDate, std::make_unique<PdfDate>());
-        info->set(PdfNames::Producer, unicodeString(u"lumPdfProducer"));
+        info->set(PdfNames::Producer,
+                  unicodeString(std::u16string(Pdf_DefXmlSchema::producerName)));
         e.getTrailer()->set(PdfNames::Info, e.addObject(std::move(info)));
         return 0;
     });
@@ -298,9 +366,88 @@ int32_t OrvalisPdfEngine::getEncryptionMethods(std::string& out) {
     });
 }
 
-int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string&, const std::string&,
-                                              const std::u16string&, const std::u16string&) {
-    return setupStep([]() -> int32_t {
-        throw "OrvalisPdfEngine::encryptExistingFile ::: reading PDF files is not available";
-    });
+std::u16string OrvalisPdfEngine::encryptedPathOf(const std::u16string& path) {
+    const size_t slash = path.rfind(u'/');
+    const size_t name = slash == std::u16string::npos ? 0 : slash + 1;
+    // Four characters less must not reach into the folder's name.
+    if (path.size() - name < 4)
+        return {};
+    return path.substr(0, path.size() - 4) + u"Encrypted.pdf";
+}
+
+void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::string& method,
+                                        const std::u16string& ownerPassword,
+                                        const std::u16string& userPassword,
+                                        std::string& temporary) {
+    const std::u16string newPath = encryptedPathOf(path);
+    if (newPath.empty())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file name is too short for the name "
+              "of the new file";
+    const std::string source = wideToUtf8(path);
+    const std::string target = wideToUtf8(newPath);
+    if (source.empty() || target.empty())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the path is not valid text";
+    // A link under the new name may lead to the source.
+    if (RegularFile::sameFile(source, target))
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file would be the source";
+
+    RegularFile::Stage stage;
+    int error = 0;
+    std::unique_ptr<RegularFileReader> file = RegularFileReader::open(source, stage, error);
+    if (file == nullptr)
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be opened";
+    // The open document goes, and the fonts registered for it.
+    fonts.clear();
+    engine.reset();
+    engine = std::make_unique<PdfEngine>(std::move(file));
+    const bool read = engine->readDocument() == 0;
+    // These causes first: the read of such a file may fail because of them.
+    PdfFrame* trailer = engine->getTrailer();
+    const PdfElem* encrypt = trailer != nullptr ? trailer->get(PdfNames::Encrypt) : nullptr;
+    if (encrypt != nullptr && !encrypt->isNull())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file is encrypted already";
+    // The reader does not load them: the new file would lose them.
+    if (engine->getCompressedObjectCount() > 0)
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams";
+    if (!read)
+        throw engine->getReadFailure();
+    // The new file has one cross-reference section of its own.
+    trailer->remove(PdfNames::Prev);
+    trailer->remove(PdfNames::XRefStm);
+
+    applyEncryption(*engine, method, userPassword, ownerPassword);
+
+    temporary = createTemporaryBeside(target);
+    if (!engine->writeDocument(utf8ToWide(temporary)).empty())
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be written";
+    std::error_code renameError;
+    std::filesystem::rename(temporary, target, renameError);
+    if (renameError)
+        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be put in place";
+    temporary.clear();
+}
+
+int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string& path, const std::string& method,
+                                              const std::u16string& ownerPassword,
+                                              const std::u16string& userPassword) {
+    std::string temporary;
+    const int32_t result = guarded(
+        [&] {
+            rewriteEncrypted(path, method, ownerPassword, userPassword, temporary);
+            return 0;
+        },
+        2, 2, 1, &lastFailure,
+        "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be encrypted");
+    if (!temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    try {
+        engine.reset();
+        engine = std::make_unique<PdfEngine>();
+    } catch (...) {
+        engine.reset();
+    }
+    outputPath.clear();
+    return result;
 }

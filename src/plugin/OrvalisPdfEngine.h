@@ -9,8 +9,7 @@
 // Fonts registered by addFont are written when the document is closed; a font that cannot be
 // written fails the close. addFont and getFontCodePages fail when no font can be made of the
 // name (no font kind is part of the library yet, so today they always do). The text page of
-// addText and the reader of existing files are not part of the library yet: addText does
-// nothing, encryptExistingFile fails with its message-text result.
+// addText is not part of the library yet: addText does nothing.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +41,15 @@ public:
     int32_t setEncryptionW(const std::string& method, const std::u16string& userPassword,
                            const std::u16string& ownerPassword);
     // One image on a new A4 page, or on a page of width by height points, written at once.
+    // When it fails, getLastFailure() says why.
     int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
     int32_t addImagePageSized(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
                               int32_t height);
+    // The image pages of the open document asked for, and those written.
+    int32_t getPagesAsked() const { return pagesAsked; }
+    int32_t getPagesWritten() const { return pagesWritten; }
+    // A page that the caller refused before asking (its file is no image) counts as asked.
+    void countRefusedPage() { ++pagesAsked; }
     int32_t setDocumentInfo(const std::u16string& title, const std::u16string& author,
                             const std::u16string& subject, const std::u16string& keywords,
                             const std::u16string& creator);
@@ -64,9 +69,22 @@ public:
     int32_t getFontCodePages(const std::string& fontName, std::string& out);
     // out: the available method texts, each followed by "%"; 1 when there are none.
     int32_t getEncryptionMethods(std::string& out);
+    // Reads the PDF file and writes it again, encrypted with the method and the passwords
+    // (no permissions), as encryptedPathOf(path): 0 done, 2 or 1 failed (getLastFailure says
+    // why). A file that is encrypted already, keeps objects in object streams, or cannot be
+    // read whole is refused. The new file is written beside its name and renamed into place,
+    // so a failure leaves no file behind and an existing file of that name as it was. Any open
+    // document is dropped, and the facade is left without one.
     int32_t encryptExistingFile(const std::u16string& path, const std::string& method,
                                 const std::u16string& ownerPassword,
                                 const std::u16string& userPassword);
+    // The new file's path: the path without its last four characters (".pdf"), followed by
+    // "Encrypted.pdf"; "" when the file name is shorter than four characters.
+    static std::u16string encryptedPathOf(const std::u16string& path);
+    // Why the last image page or encryptExistingFile failed: the message text of the library
+    // (or the text of a standard exception, or, for a page, that it could not be written to
+    // the file); "" after one that did not.
+    const std::string& getLastFailure() const { return lastFailure; }
 
     int32_t emptyOperation1(int32_t, const std::u16string&) { return 0; }
     int32_t emptyOperation2(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
@@ -79,9 +97,29 @@ public:
 private:
     // The engine of the open document; throws a message text when none is open.
     PdfEngine& openEngine(const char* failure) const;
+    // Attaches the security handler for the method; throws its message text when it cannot.
+    static void applyEncryption(PdfEngine& e, const std::string& method,
+                                const std::u16string& userPassword,
+                                const std::u16string& ownerPassword);
+    // The steps of encryptExistingFile; temporary holds the file being written, if any.
+    void rewriteEncrypted(const std::u16string& path, const std::string& method,
+                          const std::u16string& ownerPassword, const std::u16string& userPassword,
+                          std::string& temporary);
+
+    // The texts of an image page's failures that no message text of the library tells.
+    struct PageTexts {
+        const char* noDocument;
+        const char* failed;
+        const char* unwritten;
+    };
+    // Runs the page builder on the open engine, counting the page and keeping its failure.
+    template <class Build> int32_t imagePage(const PageTexts& texts, Build&& build);
 
     std::unique_ptr<PdfEngine> engine;
     // Registered fonts by resource name, written in name order when the document is closed.
     std::map<std::string, std::unique_ptr<PdfDocFontInfo>> fonts;
     std::u16string outputPath;
+    std::string lastFailure;
+    int32_t pagesAsked = 0;
+    int32_t pagesWritten = 0;
 };

@@ -1,5 +1,6 @@
 #include "plugin/ScriptArgs.h"
 
+#include "platform/ImageProbe.h"
 #include "platform/NumberParse.h"
 #include "platform/RegularFile.h"
 #include "plugin/ConversionOptions.h"
@@ -9,8 +10,6 @@
 #include <lua.hpp>
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 
 std::string luaNumberText(double value) {
     char buf[64];
@@ -73,37 +72,13 @@ const char* readPdfaTable(lua_State* L, ConversionOptions& options) {
     return nullptr;
 }
 
-int32_t clampToInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
-namespace {
-
-bool isTiffSignature(const std::string& head) {
-    return head.compare(0, 4, std::string("II*\0", 4)) == 0 ||
-           head.compare(0, 4, std::string("MM\0*", 4)) == 0;
-}
-
-bool isJpegSignature(const std::string& head) {
-    return head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
-           static_cast<unsigned char>(head[1]) == 0xD8;
-}
-
-} // namespace
-
 const char* checkSourceFile(const std::string& utf8Path) {
     std::string head;
     RegularFile::Stage stage;
     int error;
     if (!RegularFile::readHead(utf8Path, 8, head, stage, error))
         return "invalid source file path";
-    if (!isTiffSignature(head) && !isJpegSignature(head))
+    if (!ImageProbe::isTiffSignature(head) && !ImageProbe::isJpegSignature(head))
         return "invalid source jpeg file";
     return nullptr;
 }

@@ -35,10 +35,6 @@ const char* readSecureTable(lua_State* L, ConversionOptions& options);
 const char* readPdfaTable(lua_State* L, ConversionOptions& options);
 inline constexpr const char* malformedPdfaTable = "invalid pdfa parameters";
 
-// A number from the script as a 32-bit integer: truncated toward zero, clamped to the
-// range, 0 when undefined.
-int32_t clampToInt32(double value);
-
 // The checks of a source image, on the UTF-8 path that the engine will open: null when it
 // is a readable regular file that begins as a TIFF or a JPEG does, else the reason:
 // "invalid source file path" or "invalid source jpeg file".

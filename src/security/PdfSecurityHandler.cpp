@@ -10,6 +10,7 @@
 #include "pdf/objects/PdfLiteral.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfStr.h"
 #include "platform/SecureWipe.h"
 #include "security/AesCipher.h"
 #include "security/AesModeCipher.h"
@@ -487,42 +488,11 @@ std::unique_ptr<PdfLiteral> PdfSecurityHandler::idArray(const std::vector<unsign
 }
 
 std::string PdfSecurityHandler::escapeLiteral(const Bytes& bytes) {
-    std::string out = "(";
-    for (unsigned char b : bytes) {
-        switch (b) {
-        case 8:
-            out += "\\b";
-            break;
-        case 9:
-            out += "\\t";
-            break;
-        case 10:
-            out += "\\n";
-            break;
-        case 12:
-            out += "\\f";
-            break;
-        case 13:
-            out += "\\r";
-            break;
-        case '(':
-        case ')':
-        case '\\':
-            out += '\\';
-            out += static_cast<char>(b);
-            break;
-        default:
-            out += static_cast<char>(b);
-        }
-    }
-    out += ')';
-    return out;
+    return PdfStr::escapeLiteral(bytesToString(bytes));
 }
 
 std::string PdfSecurityHandler::appendHexByte(std::string& text, unsigned char byte) {
-    static const char digits[] = "0123456789abcdef";
-    text.push_back(digits[byte >> 4]);
-    text.push_back(digits[byte & 0x0F]);
+    PdfStr::appendHex(text, byte);
     return text;
 }
 

@@ -1,5 +1,5 @@
-// Text of real and whole numbers in PDF values and content streams.
-// Never depends on the process locale: a host may have called setlocale.
+// Text of real and whole numbers in PDF values and content streams, and the 32-bit clamp of
+// computed numbers. Never depends on the process locale: a host may have called setlocale.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +18,7 @@ std::string intToString(int32_t value);
 // numbers by the hundred thousand.
 void appendDouble(std::string& out, double value);
 void appendInt(std::string& out, int32_t value);
+
+// A computed number as a 32-bit integer: truncated toward zero, clamped to the range, 0 when
+// undefined.
+int32_t clampToInt32(double value);

@@ -10,3 +10,8 @@ inline std::string writeText(const PdfElem& e) {
     e.write(&out, nullptr);
     return out;
 }
+
+// The same for a value that may be missing: "" then.
+inline std::string writeText(const PdfElem* e) {
+    return e != nullptr ? writeText(*e) : std::string();
+}

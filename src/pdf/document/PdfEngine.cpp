@@ -8,7 +8,9 @@
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
-#include "pdf/reader/PdfEngineStream.h"
+#include "pdf/objects/PdfStream.h"
+#include "pdf/reader/PdfPageSet.h"
+#include "platform/RegularFile.h"
 #include "security/PdfSecurityHandler.h"
 
 #include <algorithm>
@@ -16,6 +18,9 @@
 
 PdfEngine::PdfEngine(std::string c)
     : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(c)) {}
+
+PdfEngine::PdfEngine(std::unique_ptr<RegularFileReader> file)
+    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(file)) {}
 
 PdfEngine::~PdfEngine() {
     // What the flushes reported written reaches the file, as it would have without workers.
@@ -192,6 +197,7 @@ void PdfEngine::setCurrentPageResources(std::shared_ptr<PageResources> resources
 
 int32_t PdfEngine::releaseObjects() {
     finishQueue();
+    pageSet.reset();
     objects.clear();
     objects.shrink_to_fit();
     trailer.reset();
@@ -201,12 +207,4 @@ int32_t PdfEngine::releaseObjects() {
     defaultColorSpaces.reset();
     currentResources.reset();
     return 0;
-}
-
-std::string PdfEngine::getStreamData(const PdfEngineStream& stream) {
-    if (stream.getOffset() < 0)
-        return stream.getData();
-    // Taken without moving the tokenizer: a seek back could not return to the end of the
-    // data, where the reader may stand.
-    return tokenizer.readStringAt(stream.getOffset(), stream.getLength());
 }

@@ -6,7 +6,8 @@
 // Split by concern: PdfEngine.cpp (document and object table), PdfEngine_setup.cpp
 // (conformance, output intent, permissions, encryption), PdfEngine_pages.cpp (the page
 // builders), PdfEngine_writer.cpp (the streamed and the whole-document writers),
-// PdfEngine_registries.cpp (the records of the resources that content streams name).
+// PdfEngine_registries.cpp (the records of the resources that content streams name),
+// PdfEngine_reader.cpp (the reader of existing files).
 //
 // Its values see it through the interfaces of their own layers: the object table of a
 // reference or a stream, the write context of a value writing itself, the source of a stream
@@ -31,10 +32,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class OutputQueue;
+class PdfArr;
 class PdfEngineStream;
+class PdfPageSet;
+class RegularFileReader;
 class PdfSecurityHandler;
 class PdfStream;
 
@@ -57,6 +62,8 @@ public:
     // content: the bytes of a PDF file to read, or "" for a new document; the tokenizer
     // holds them.
     explicit PdfEngine(std::string content = std::string());
+    // An existing file to read, whose bytes are taken from it as they are needed.
+    explicit PdfEngine(std::unique_ptr<RegularFileReader> file);
     ~PdfEngine() override;
     PdfEngine(const PdfEngine&) = delete;
     PdfEngine& operator=(const PdfEngine&) = delete;
@@ -83,7 +90,6 @@ public:
 
     // Puts the value under the name in the default colour spaces; null removes it.
     void setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
-    void setUserValue(int32_t value) { userValue = value; }
 
     PdfFrame* getTrailer() const { return trailer.get(); }
     PdfFrame* getCatalog() const { return catalog; }
@@ -229,15 +235,68 @@ public:
     // has cores, up to maxParallelJobs; 0 none, every stream encrypted in turn by the writer.
     void setEncryptionWorkers(int32_t count) { encryptionWorkers = count; }
 
-    // ---- Reader ----
+    // ---- Reader (PdfEngine_reader.cpp) ----
+
+    // Object numbers of a file read are below this bound (the limit of the format).
+    static constexpr int32_t maxObjectNumber = 8388607;
+    // Arrays and dictionaries nested deeper than this are refused.
+    static constexpr int32_t maxNesting = 500;
+
+    // Loads the file given to the constructor: the cross-reference sections, every object in
+    // use, the catalog, the pages root and the page list. 0 when the whole document was read;
+    // otherwise 1, getReadFailure tells why, and the engine keeps what was read so far.
+    int32_t readDocument();
+    // The message text of the failure that stopped or spoilt the last readDocument, or null.
+    const char* getReadFailure() const { return readFailure; }
+    // How many objects in use the cross-reference data places inside object streams, which
+    // the reader does not load.
+    int32_t getCompressedObjectCount() const { return compressedObjects; }
+    // The page list of a document read, or null.
+    PdfPageSet* getPageSet() const { return pageSet.get(); }
+
+    // Steps of readDocument, each throwing a message text on failure.
+    // Follows "startxref" at the position to every cross-reference section; -1 when the
+    // position holds no pointer.
+    int32_t readXref();
+    // The section at the position (a classic table, and the stream its /XRefStm names);
+    // returns its trailer.
+    std::unique_ptr<PdfFrame> readXrefSection();
+    // The uncompressed cross-reference stream at the offset (and those its /Prev names);
+    // false when no cross-reference stream stands there.
+    bool readXrefStream(int32_t offset);
+    // The next value at the position, owned by the caller.
+    std::unique_ptr<PdfElem> readObject();
+    std::unique_ptr<PdfFrame> readDictionary();
+    std::unique_ptr<PdfArr> readArray();
+    // Every object in use that is not inside an object stream, into the object table.
+    void readDocObj();
+    // The catalog, the pages root and the page list.
+    int32_t readCatalog();
+    // The stream's length from its /Length, resolved when it is a reference.
+    void applyStreamLength(PdfEngineStream& stream);
 
     // The data of a stream read from this document's file (as many bytes as its length,
     // fewer at the end of the file), or its own data when it holds it in memory.
     std::string getStreamData(const PdfEngineStream& stream) override;
+    // The object number and generation of an object's first line ("12 0 obj"), or null.
+    static std::unique_ptr<std::pair<int32_t, int32_t>> parseObjectHeader(std::string text);
+    // Writes the bytes to a new (or truncated) file: 0 done, 1 the file cannot be written.
+    static int32_t writeStringToFile(const std::string& data, const std::u16string& path);
 
 private:
     // The streamed writer's frame of one object, as its values see it (PdfEngine_writer.cpp).
     class FileFrame;
+
+    // The reader's values, with the depth of the arrays and dictionaries around them.
+    std::unique_ptr<PdfElem> readObject(int32_t depth);
+    std::unique_ptr<PdfFrame> readDictionary(int32_t depth);
+    std::unique_ptr<PdfArr> readArray(int32_t depth);
+    // Grows the cross-reference entries to hold the object numbers below end.
+    void growEntries(int64_t end);
+    // Stores an entry for object k unless a newer section set it already.
+    void setEntry(int64_t k, int32_t first, int32_t second);
+    // Keeps the first failure of a read.
+    void noteReadFailure(const char* message);
 
     // Grows the table so that the next number has a slot.
     void reserveSlot();
@@ -284,7 +343,6 @@ private:
     std::unique_ptr<PdfFrame> trailer;
     PdfFrame* catalog = nullptr;
     PdfFrame* pagesRoot = nullptr;
-    int32_t userValue = 0;
 
     // Declared before the stream, so that it outlives a file still open at destruction.
     std::unique_ptr<char[]> outputBuffer;
@@ -329,6 +387,18 @@ private:
     // A flush is writing: large encrypted streams may go to the workers (never in the end
     // pass, after which no worker may remain).
     bool flushing = false;
+    // The reader's state: two entries per object number (the offset, -1 for a free object, or
+    // the index in its object stream; 0 or the object stream's number), the streams read,
+    // the number and generation of the object being read, the offsets of the sections read.
+    std::vector<int32_t> xrefEntries;
+    std::vector<PdfEngineStream*> streamsRead;
+    int32_t readNumber = 0;
+    int32_t readGeneration = 0;
+    std::set<int32_t> sectionsRead;
+    int32_t compressedObjects = 0;
+    const char* readFailure = nullptr;
+    std::unique_ptr<PdfPageSet> pageSet;
+
     // Last: its workers are joined before anything they could reach goes.
     std::unique_ptr<OutputQueue> outputQueue;
 };

@@ -2,7 +2,6 @@
 // permissions and the security handler.
 #include "pdf/document/PdfEngine.h"
 
-#include "pdf/image/ICCprof.h"
 #include "pdf/image/PdfICC.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
@@ -26,9 +25,7 @@ int32_t PdfEngine::getConformance() const {
 }
 
 std::unique_ptr<PdfStream> PdfEngine::makeOutputProfile(const std::u16string& iccPath) {
-    // The profile is needed only while its stream is made.
-    const std::unique_ptr<ICCprof> profile = ICCprof::Gen(iccPath);
-    return std::make_unique<PdfICC>(profile.get());
+    return PdfICC::fromFile(iccPath);
 }
 
 int32_t PdfEngine::setOutputIntent(const std::u16string& iccPath) {

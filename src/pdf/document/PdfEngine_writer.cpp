@@ -387,11 +387,14 @@ bool PdfEngine::endDocument() {
 }
 
 std::string PdfEngine::writeDocument(const std::u16string& path) {
-    std::ofstream file;
     try {
         if (version < '1' || version > '7')
             version = '7';
-        openOutput(file, path, nullptr, 0);
+        // Pieces of a streamed file that was never ended go to that file first.
+        finishQueue();
+        openOutput(outputFile, path, outputBuffer.get(), outputBufferSize);
+        if (!outputFile.good())
+            return "PdfEngine::writeDocument ::: the file cannot be written";
         embedFonts(false);
         // Written once: a second pass must not write them again.
         for (std::unique_ptr<DocumentFont>& record : fontRecords)
@@ -402,35 +405,29 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
         endSecurity();
         if (isPdfA())
             endPdfA(3);
+        bytesWritten = 0;
         textBuffer.clear();
         appendHeader();
-        size_t n = objects.size();
+        const size_t n = objects.size();
         objectOffsets.assign(n + 1, 0);
+        // The frames of the streamed writer: stream data goes from its source to the file in
+        // bounded pieces, never whole into the text buffer.
         for (size_t i = 0; i < n; ++i) {
-            if (objects[i] == nullptr)
-                continue;
-            textBuffer += '\n';
-            file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
-            file.flush();
-            textBuffer.clear();
-            std::streamoff pos = file.tellp();
-            objectOffsets[i] = pos > 0 ? static_cast<uint64_t>(pos) : 0;
-            appendObject(static_cast<int32_t>(i), *objects[i], *this);
+            if (objects[i] != nullptr)
+                writeFrame(static_cast<int32_t>(i), *objects[i]);
         }
-        file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
-        std::streamoff pos = file.tellp();
-        textBuffer.clear();
-        appendXrefAndTrailer(pos > 0 ? static_cast<uint64_t>(pos) + 1 : 0);
-        file.write(textBuffer.data(), static_cast<std::streamsize>(textBuffer.size()));
-        textBuffer.clear();
-        file.close();
+        writeText();
+        appendXrefAndTrailer(bytesWritten + 1);
+        writeText();
+        outputFile.close();
         // A file that could not be written is no success, though the pass completed.
-        if (!file.good())
+        if (!outputFile.good())
             return "PdfEngine::writeDocument ::: the file cannot be written";
         return textBuffer;
     } catch (...) {
         std::string partial = std::move(textBuffer);
         textBuffer.clear();
+        outputFile.close();
         if (partial.empty())
             partial = "PdfEngine::writeDocument ::: the document cannot be written";
         return partial;

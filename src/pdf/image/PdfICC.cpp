@@ -46,6 +46,12 @@ PdfICC::PdfICC(const ICCprof* profile) {
     }
 }
 
+std::unique_ptr<PdfICC> PdfICC::fromFile(const std::u16string& path) {
+    // The profile is needed only while its stream is made.
+    const std::unique_ptr<ICCprof> profile = ICCprof::Gen(path);
+    return std::make_unique<PdfICC>(profile.get());
+}
+
 PdfICC::PdfICC(const PdfICC& other) = default;
 
 PdfICC::~PdfICC() = default;

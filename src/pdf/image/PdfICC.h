@@ -4,6 +4,8 @@
 
 #include "pdf/objects/PdfStream.h"
 
+#include <string>
+
 class ICCprof;
 
 class PdfICC : public PdfStream {
@@ -12,6 +14,9 @@ public:
     // reading ICC profile" for a profile of other than 1, 3 or 4 components or when the
     // compression fails.
     explicit PdfICC(const ICCprof* profile);
+    // The stream of the ICC profile file at the path, read for it: throws what ICCprof::Gen
+    // throws for a file that cannot be read or is not a profile, else the constructor's text.
+    static std::unique_ptr<PdfICC> fromFile(const std::u16string& path);
     PdfICC(const PdfICC& other);
     ~PdfICC() override;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 Pdf_DefXmlSchema::Pdf_DefXmlSchema() : Xmp(PREFIX, NAMESPACE_URI) {
-    setProperty(std::u16string(PRODUCER), u"lumPdfProducer");
+    setProperty(std::u16string(PRODUCER), std::u16string(producerName));
 }
 
 Pdf_DefXmlSchema::~Pdf_DefXmlSchema() = default;

@@ -13,6 +13,9 @@ public:
     static constexpr std::u16string_view KEYWORDS = u"pdf:Keywords";
     static constexpr std::u16string_view PDF_VERSION = u"pdf:PDFVersion";
     static constexpr std::u16string_view PRODUCER = u"pdf:Producer";
+    // The module's producer name, in the document information and in its XMP copy alike, which
+    // PDF/A wants to agree.
+    static constexpr std::u16string_view producerName = u"lumPdfProducer";
 
     // Starts with the module's own producer name.
     Pdf_DefXmlSchema();

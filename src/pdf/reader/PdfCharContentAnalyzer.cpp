@@ -2,6 +2,7 @@
 
 #include "pdf/objects/PdfIdentifier.h"
 #include "platform/NumberParse.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,9 @@ namespace {
 constexpr int32_t kEnd = -1;
 // Header and cross-reference pointer are looked for within this many bytes.
 constexpr int32_t kProbeLength = 1024;
+// The window over a file: its length, and how far it reaches back before the byte asked for.
+constexpr int32_t kWindowLength = 64 * 1024;
+constexpr int32_t kWindowBack = 4 * 1024;
 
 constexpr bool whiteByte(int32_t c) {
     return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
@@ -44,12 +48,41 @@ bool isOctal(int32_t c) {
 PdfCharContentAnalyzer::PdfCharContentAnalyzer(std::string data) : data(std::move(data)) {
     if (this->data.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw "PdfCharContentAnalyzer::PdfCharContentAnalyzer ::: data too large";
+    dataSize = static_cast<int32_t>(this->data.size());
+}
+
+PdfCharContentAnalyzer::PdfCharContentAnalyzer(std::unique_ptr<RegularFileReader> f)
+    : file(std::move(f)) {
+    if (file == nullptr)
+        return;
+    if (file->size() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        throw "PdfCharContentAnalyzer::PdfCharContentAnalyzer ::: data too large";
+    dataSize = static_cast<int32_t>(file->size());
+}
+
+PdfCharContentAnalyzer::~PdfCharContentAnalyzer() = default;
+
+void PdfCharContentAnalyzer::fill(int32_t p) {
+    // Some bytes before p come along: the readers step back a little (over a byte, to the
+    // end of a number) far more often than they jump.
+    const int32_t start = std::max(0, p - kWindowBack);
+    const int32_t count = std::min(kWindowLength, dataSize - start);
+    window.resize(static_cast<size_t>(count));
+    if (!file->readAt(static_cast<uint64_t>(start), window.data(), window.size())) {
+        window.clear();
+        throw "PdfCharContentAnalyzer::read ::: the file cannot be read";
+    }
+    windowStart = start;
 }
 
 int32_t PdfCharContentAnalyzer::read() {
-    if (static_cast<size_t>(position) >= data.size())
+    if (position >= dataSize)
         return kEnd;
-    return static_cast<unsigned char>(data[static_cast<size_t>(position++)]);
+    if (file == nullptr)
+        return static_cast<unsigned char>(data[static_cast<size_t>(position++)]);
+    if (position < windowStart || position - windowStart >= static_cast<int32_t>(window.size()))
+        fill(position);
+    return static_cast<unsigned char>(window[static_cast<size_t>(position++ - windowStart)]);
 }
 
 void PdfCharContentAnalyzer::unread(int32_t c) {
@@ -57,30 +90,42 @@ void PdfCharContentAnalyzer::unread(int32_t c) {
         backOnePosition();
 }
 
+std::string PdfCharContentAnalyzer::bytesAt(int32_t offset, int32_t count) const {
+    if (file == nullptr)
+        return data.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
+    if (offset >= windowStart &&
+        static_cast<int64_t>(offset) + count <=
+            static_cast<int64_t>(windowStart) + static_cast<int64_t>(window.size()))
+        return window.substr(static_cast<size_t>(offset - windowStart), static_cast<size_t>(count));
+    std::string out(static_cast<size_t>(count), '\0');
+    if (!file->readAt(static_cast<uint64_t>(offset), out.data(), out.size()))
+        throw "PdfCharContentAnalyzer::read ::: the file cannot be read";
+    return out;
+}
+
 std::string PdfCharContentAnalyzer::readString(int32_t n) {
     if (n <= 0)
         return {};
-    const size_t count = std::min(static_cast<size_t>(n), data.size() - position);
-    std::string out = data.substr(static_cast<size_t>(position), count);
-    position += static_cast<int32_t>(count);
+    const int32_t count = std::min(n, dataSize - position);
+    std::string out = bytesAt(position, count);
+    position += count;
     return out;
 }
 
 std::string PdfCharContentAnalyzer::readStringAt(int32_t offset, int32_t n) const {
-    if (offset < 0 || n <= 0 || static_cast<size_t>(offset) >= data.size())
+    if (offset < 0 || n <= 0 || offset >= dataSize)
         return {};
-    return data.substr(static_cast<size_t>(offset),
-                       std::min(static_cast<size_t>(n), data.size() - offset));
+    return bytesAt(offset, std::min(n, dataSize - offset));
 }
 
 void PdfCharContentAnalyzer::rest(std::string& buffer) const {
-    const size_t count = std::min(buffer.size(), data.size() - position);
-    data.copy(buffer.data(), count, static_cast<size_t>(position));
-    buffer.resize(count);
+    const int32_t room = static_cast<int32_t>(
+        std::min(buffer.size(), static_cast<size_t>(std::numeric_limits<int32_t>::max())));
+    buffer = bytesAt(position, std::min(room, dataSize - position));
 }
 
 int32_t PdfCharContentAnalyzer::seek(int32_t p) {
-    if (p < 0 || static_cast<size_t>(p) >= data.size())
+    if (p < 0 || p >= dataSize)
         return -1;
     position = p;
     return p;
@@ -98,14 +143,14 @@ int32_t PdfCharContentAnalyzer::checkPdfHeader() {
     if (h == std::string::npos)
         return -1;
     position = static_cast<int32_t>(h);
-    if (h + 7 >= data.size())
+    if (h + 7 >= static_cast<size_t>(dataSize))
         return -1;
-    return static_cast<unsigned char>(data[h + 7]);
+    return static_cast<unsigned char>(readStringAt(static_cast<int32_t>(h + 7), 1)[0]);
 }
 
 int32_t PdfCharContentAnalyzer::getStartxref() {
-    const int32_t k = std::min(static_cast<int32_t>(data.size()), kProbeLength);
-    const int32_t offset = static_cast<int32_t>(data.size()) - k;
+    const int32_t k = std::min(dataSize, kProbeLength);
+    const int32_t offset = dataSize - k;
     position = offset;
     // The last one: a small incremental update leaves the older pointer in reach too.
     const size_t i = readString(k).rfind("startxref");

@@ -1,11 +1,16 @@
-// Splits the bytes of a PDF file, held whole in memory, into PDF tokens, and finds the
-// header and the cross-reference pointer. Knows nothing of the document: the reader builds
-// values from its tokens. Every read is bounded by the data; positions are 32-bit, so the
-// data may be at most 2^31 - 1 bytes long.
+// Splits the bytes of a PDF file into PDF tokens, and finds the header and the
+// cross-reference pointer. Knows nothing of the document: the reader builds values from its
+// tokens. The bytes are held whole in memory, or taken from an open file through a window
+// that follows the position, so that a large file is never held whole (the reader skips
+// stream data, and the writer takes it piece by piece). Every read is bounded by the data;
+// positions are 32-bit, so the data may be at most 2^31 - 1 bytes long.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class RegularFileReader;
 
 class PdfCharContentAnalyzer {
 public:
@@ -23,6 +28,15 @@ public:
 
     // Throws when the data is too long for 32-bit positions.
     explicit PdfCharContentAnalyzer(std::string data);
+    // The bytes of the open file, read as they are needed; a read that fails (the file
+    // shrank, a device error) throws a message text.
+    explicit PdfCharContentAnalyzer(std::unique_ptr<RegularFileReader> file);
+    ~PdfCharContentAnalyzer();
+    PdfCharContentAnalyzer(const PdfCharContentAnalyzer&) = delete;
+    PdfCharContentAnalyzer& operator=(const PdfCharContentAnalyzer&) = delete;
+
+    // The number of bytes of the data.
+    int32_t size() const { return dataSize; }
 
     // The next byte as 0 to 255 (position advanced), or -1 at the end of the data.
     int32_t read();
@@ -67,6 +81,10 @@ public:
     static bool isWhitespace(int32_t c);
 
 private:
+    // The bytes [offset, offset + count) of the data, which must lie inside it.
+    std::string bytesAt(int32_t offset, int32_t count) const;
+    // Makes the window hold the byte at p.
+    void fill(int32_t p);
     // Steps back over a byte that read() returned; an end-of-data read moved nothing.
     void unread(int32_t c);
     // After a CR inside a literal string: takes an LF that follows; the end throws.
@@ -79,7 +97,13 @@ private:
     const std::string delimiterChars = "()[]<>/%";
     const std::string digitChars = "0123456789";
     const std::string emptyText;
+    // The whole data when it is held in memory; empty for a file.
     std::string data;
+    std::unique_ptr<RegularFileReader> file;
+    int32_t dataSize = 0;
+    // The bytes [windowStart, windowStart + window.size()) of a file.
+    std::string window;
+    int32_t windowStart = 0;
     int32_t position = 0;
     std::string tokenText;
     int32_t tokenKind = 0;

@@ -231,6 +231,10 @@ TEST(ImageProbe, SignaturesGiveTheFormat) {
         {"BMP core header", bmpCore, Format::Bmp, 32, 16, 0},
         {"TIFF little-endian", std::string("II*\0\x08\0\0\0", 8), Format::Tiff, 0, 0, 0},
         {"TIFF big-endian", std::string("MM\0*\0\0\0\x08", 8), Format::Tiff, 0, 0, 0},
+        {"BigTIFF little-endian", std::string("II+\0\x08\0\0\0", 8), Format::Tiff, 0, 0, 0},
+        {"BigTIFF big-endian", std::string("MM\0+\0\x08\0\0", 8), Format::Tiff, 0, 0, 0},
+        {"II+ without its zero", "II+", Format::Other, 0, 0, 0},
+        {"mixed byte order", std::string("IM\0*", 4), Format::Other, 0, 0, 0},
         {"PNG", "\x89PNG\r\n\x1A\n", Format::Other, 0, 0, 0},
         {"empty", "", Format::Other, 0, 0, 0},
         {"a lone FF", "\xFF", Format::Other, 0, 0, 0},
@@ -246,7 +250,12 @@ TEST(ImageProbe, SignaturesGiveTheFormat) {
         EXPECT_FLOAT_EQ(p.verticalResolution(), r.dpi);
         const bool colour = r.format == Format::Gif || r.format == Format::Bmp;
         EXPECT_EQ(p.flags(), colour ? ImageProbe::kFlagColorSpaceRgb : 0u);
+        EXPECT_EQ(ImageProbe::isTiffSignature(r.bytes), r.format == Format::Tiff);
+        EXPECT_FALSE(ImageProbe::isJpegSignature(r.bytes));
     }
+    // The start of a JPEG is its signature, though not yet a JPEG the probe reads.
+    EXPECT_TRUE(ImageProbe::isJpegSignature("\xFF\xD8"));
+    EXPECT_FALSE(ImageProbe::isJpegSignature("\xFF\xD9"));
 }
 
 TEST(ImageProbe, CutOrInvalidGifAndBmpHeadersAreRefused) {

@@ -78,7 +78,12 @@ TEST(OrvalisPdfEngine, UnwritableDestinationMakesEveryDocumentStepFail) {
     OrvalisPdfEngine facade;
     EXPECT_EQ(facade.openDocument(wide(dir.path() / "missing" / "x.pdf")), 0);
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 0);
+    EXPECT_EQ(facade.getLastFailure(),
+              "OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file");
     EXPECT_EQ(facade.addImagePageSized(wide(jpegScan()), 0, 0, 300, 400), 0);
+    EXPECT_EQ(facade.getLastFailure(),
+              "OrvalisPdfEngine::addImagePageSized ::: the page cannot be written to the file");
+    EXPECT_EQ(facade.getPagesWritten(), 0);
     EXPECT_EQ(facade.closeDocument(), 0);
     // Nothing was written: nothing to remove.
     EXPECT_EQ(facade.discardDocument(), 3);
@@ -101,10 +106,16 @@ TEST(OrvalisPdfEngine, ImageThatCannotBeReadLeavesTheDocumentUsable) {
     const std::string gif = dir.write("x.gif", std::string("GIF89a\1\0\1\0\0\0\0;", 13));
     OrvalisPdfEngine facade;
     ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
-    // Message texts of the image come back as 4.
+    // Message texts of the image come back as 4, and the page failure keeps them.
     EXPECT_EQ(facade.addImagePage(utf8ToWide(gif), 0, 0), 4);
-    EXPECT_EQ(facade.addImagePage(wide(dir.path() / "none.jpg"), 0, 0), 4);
+    EXPECT_EQ(facade.getLastFailure(), "PdfImage::PdfImage ::: image format is unknown");
+    EXPECT_EQ(facade.addImagePageSized(wide(dir.path() / "none.jpg"), 0, 0, 300, 400), 4);
+    EXPECT_EQ(facade.getLastFailure(), "PdfImage::PdfImage ::: Can't open image file");
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    EXPECT_EQ(facade.getLastFailure(), "");
+    facade.countRefusedPage();
+    EXPECT_EQ(facade.getPagesAsked(), 4);
+    EXPECT_EQ(facade.getPagesWritten(), 1);
     EXPECT_EQ(facade.setDocumentInfo(u"", u"a", u"s", u"k", u"Orvalis"), 0);
     EXPECT_EQ(facade.closeDocument(), 1);
     const ToolResult pages = runTool("qpdf --show-npages " + shellQuote(pdf.string()));
@@ -117,14 +128,17 @@ TEST(OrvalisPdfEngine, StepsWithoutAnOpenDocumentFailWithoutHarm) {
     ASSERT_EQ(facade.openDocument(wide(dir.path() / "a.pdf")), 1);
     ASSERT_EQ(facade.closeDocument(), 1);
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 4);
+    EXPECT_EQ(facade.getLastFailure(), "OrvalisPdfEngine::addImagePage ::: no document is open");
     EXPECT_EQ(facade.addImagePageSized(wide(jpegScan()), 0, 0, 1, 1), 4);
     EXPECT_EQ(facade.setDocumentInfo(u"", u"", u"", u"", u""), 2);
     EXPECT_EQ(facade.setPermissions(1, 1, true, true), 2);
     EXPECT_EQ(facade.setEncryption("", "u", "o"), 2);
     EXPECT_EQ(facade.setOutputIntentProfile(u"/nothing.icc"), 2);
     EXPECT_EQ(facade.closeDocument(), 4);
-    // Open again: a new document in the same facade.
+    // Open again: a new document in the same facade, whose pages are counted anew.
     EXPECT_EQ(facade.openDocument(wide(dir.path() / "b.pdf")), 1);
+    EXPECT_EQ(facade.getPagesAsked(), 0);
+    EXPECT_EQ(facade.getLastFailure(), "");
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
     EXPECT_EQ(facade.closeDocument(), 1);
 }
@@ -157,4 +171,136 @@ TEST(OrvalisPdfEngine, UnfinishedDocumentKeepsWhatWasWritten) {
     EXPECT_EQ(data.rfind("%PDF-1.", 0), 0u);
     EXPECT_NE(data.find("/DCTDecode"), std::string::npos);
     EXPECT_EQ(data.find("trailer"), std::string::npos);
+}
+
+TEST(OrvalisPdfEngine, EncryptedFileNames) {
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"a.pdf", u"aEncrypted.pdf"},
+        {u"/d/scan.pdf", u"/d/scanEncrypted.pdf"},
+        {u"/d/scan.PDF", u"/d/scanEncrypted.pdf"},
+        {u"/d/abcd", u"/d/Encrypted.pdf"},
+        {u"/d/abc", u""}, // four characters less would reach into the folder's name
+        {u"abc", u""},
+        {u"/d/x.pdf/", u""},
+        {u"", u""},
+    };
+    for (const auto& [path, expected] : rows)
+        EXPECT_EQ(OrvalisPdfEngine::encryptedPathOf(path), expected) << wideToUtf8(path);
+}
+
+namespace {
+
+// A small document of the module's own, written in the clear.
+std::filesystem::path plainDocument(const std::filesystem::path& pdf) {
+    OrvalisPdfEngine facade;
+    EXPECT_EQ(facade.openDocument(wide(pdf)), 1);
+    EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    EXPECT_EQ(facade.setDocumentInfo(u"", u"Author", u"", u"", u"Orvalis"), 0);
+    EXPECT_EQ(facade.closeDocument(), 1);
+    return pdf;
+}
+
+size_t filesIn(const std::filesystem::path& dir) {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(OrvalisPdfEngine, EncryptExistingFileWritesTheNewFileBesideIt) {
+    TempDir dir;
+    const auto source = plainDocument(dir.path() / "scan.pdf");
+    const std::string before = fixtures::readFile(source);
+    OrvalisPdfEngine facade;
+    ASSERT_EQ(facade.openDocument(wide(dir.path() / "open.pdf")), 1);
+    ASSERT_EQ(facade.encryptExistingFile(wide(source), "AESV3 (AES256 SHA256)", u"own", u"us"), 0)
+        << facade.getLastFailure();
+    EXPECT_EQ(facade.getLastFailure(), "");
+    // The open document went; the facade has an empty engine again.
+    EXPECT_NE(facade.getEngine(), nullptr);
+    EXPECT_EQ(facade.getOutputPath(), u"");
+    const auto made = dir.path() / "scanEncrypted.pdf";
+    EXPECT_EQ(fixtures::readFile(source), before);
+    for (const char* password : {"us", "own"}) {
+        const ToolResult check =
+            runTool("qpdf --check --password=" + std::string(password) + " " + shellQuote(made));
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+    EXPECT_NE(runTool("qpdf --check --password=wrong " + shellQuote(made)).status, 0);
+    // Source, new file and the open document's file: nothing else was left.
+    EXPECT_EQ(filesIn(dir.path()), 3u);
+}
+
+TEST(OrvalisPdfEngine, EncryptExistingFileFailureLeavesNothing) {
+    TempDir dir;
+    const auto source = plainDocument(dir.path() / "scan.pdf");
+    const auto made = dir.path() / "scanEncrypted.pdf";
+    {
+        OrvalisPdfEngine facade;
+        ASSERT_EQ(facade.encryptExistingFile(wide(source), "", u"o", u"u"), 0);
+    }
+    const std::string encrypted = fixtures::readFile(made);
+    struct Row {
+        const char* what;
+        std::filesystem::path path;
+        std::string method;
+        std::u16string user;
+        const char* failure;
+    } rows[] = {
+        {"encrypted already", made, "", u"u",
+         "OrvalisPdfEngine::encryptExistingFile ::: the file is encrypted already"},
+        {"no such file", dir.path() / "none.pdf", "", u"",
+         "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be opened"},
+        {"a folder", dir.path(), "", u"",
+         "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be opened"},
+        {"a name too short", dir.path() / "abc", "", u"",
+         "OrvalisPdfEngine::encryptExistingFile ::: the file name is too short for the name of "
+         "the new file"},
+        {"a password SASLprep refuses", source, "AESV3 (AES256 SHA256)", u"a\u0007b", nullptr},
+    };
+    for (const Row& r : rows) {
+        OrvalisPdfEngine facade;
+        EXPECT_EQ(facade.encryptExistingFile(wide(r.path), r.method, u"owner", r.user), 2)
+            << r.what;
+        if (r.failure != nullptr)
+            EXPECT_EQ(facade.getLastFailure(), r.failure) << r.what;
+        else
+            EXPECT_NE(facade.getLastFailure().find(" ::: "), std::string::npos) << r.what;
+    }
+    // The earlier new file stands as it was, and nothing else was made.
+    EXPECT_EQ(fixtures::readFile(made), encrypted);
+    EXPECT_EQ(filesIn(dir.path()), 2u);
+}
+
+// A new file's name that leads to the source is refused: the source stays as it was.
+TEST(OrvalisPdfEngine, EncryptExistingFileNeverWritesOverItsSource) {
+    TempDir dir;
+    const auto source = plainDocument(dir.path() / "scan.pdf");
+    const std::string before = fixtures::readFile(source);
+    const auto made = dir.path() / "scanEncrypted.pdf";
+    std::filesystem::create_symlink(source, made);
+    OrvalisPdfEngine facade;
+    EXPECT_EQ(facade.encryptExistingFile(wide(source), "", u"", u""), 2);
+    EXPECT_EQ(facade.getLastFailure(),
+              "OrvalisPdfEngine::encryptExistingFile ::: the new file would be the source");
+    EXPECT_EQ(fixtures::readFile(source), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(made));
+}
+
+// The file written beside the new name goes when it cannot take that name's place.
+TEST(OrvalisPdfEngine, EncryptExistingFileRemovesWhatItCouldNotPutInPlace) {
+    TempDir dir;
+    const auto source = plainDocument(dir.path() / "scan.pdf");
+    const auto made = dir.path() / "scanEncrypted.pdf";
+    std::filesystem::create_directory(made);
+    OrvalisPdfEngine facade;
+    EXPECT_EQ(facade.encryptExistingFile(wide(source), "V2 (RC4 MD5)", u"", u""), 2);
+    EXPECT_EQ(facade.getLastFailure(),
+              "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be put in place");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(filesIn(dir.path()), 2u);
 }

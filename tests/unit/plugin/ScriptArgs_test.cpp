@@ -83,27 +83,6 @@ TEST(ScriptArgs, DocumentTextsComeFromTheTop) {
     }
 }
 
-TEST(ScriptArgs, NumbersClampToThirtyTwoBits) {
-    struct Row {
-        double value;
-        int32_t expected;
-    } rows[] = {
-        {0.0, 0},
-        {300.9, 300},
-        {-300.9, -300},
-        {2147483647.0, INT_MAX},
-        {2147483648.0, INT_MAX},
-        {1e300, INT_MAX},
-        {INFINITY, INT_MAX},
-        {-2147483648.0, INT_MIN},
-        {-1e300, INT_MIN},
-        {-INFINITY, INT_MIN},
-        {NAN, 0},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(clampToInt32(r.value), r.expected) << r.value;
-}
-
 TEST(ScriptArgs, SourcesAreCheckedBySignature) {
     TempDir dir;
     const std::string fifo = (dir.path() / "pipe.jpg").string();
@@ -122,7 +101,8 @@ TEST(ScriptArgs, SourcesAreCheckedBySignature) {
         {dir.write("one.jpg", "\xFF"), badJpeg},
         {dir.write("empty.jpg", ""), badJpeg},
         {dir.write("gif.tif", "GIF89a\1\0\1\0"), badJpeg},
-        {dir.write("big.tif", std::string("II+\0\x08\0\0\0", 8)), badJpeg}, // BigTIFF
+        {dir.write("big.tif", std::string("II+\0\x08\0\0\0", 8)), nullptr}, // BigTIFF
+        {dir.write("bigbe.tif", std::string("MM\0+\0\x08\0\0", 8)), nullptr},
         {dir.write("doc.pdf", "%PDF-1.7\n"), badJpeg},
         {(dir.path() / "none.jpg").string(), badPath},
         {dir.path().string(), badPath},

@@ -2,12 +2,14 @@
 // line reads, and hostile inputs (every truncation, deep nesting, huge numbers, random bytes)
 // that may only end in one of the documented message texts.
 #include "pdf/reader/PdfCharContentAnalyzer.h"
+#include "platform/RegularFile.h"
 
 #include "RunTool.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -625,3 +627,85 @@ TEST(PdfCharContentAnalyzer, ReadsAFileWrittenByQpdf) {
 }
 
 } // namespace
+
+// A file read through the window gives the tokens, positions and bytes of the same data in
+// memory, also after seeks back and forth across the window's edges and at the very end.
+TEST(PdfCharContentAnalyzer, FileThroughTheWindowReadsAsMemory) {
+    std::mt19937 rng(24);
+    std::string data = "%PDF-1.5\n";
+    const std::string pieces[] = {"12 0 R ",     "(str\\)ing) ", "<4142> ",
+                                  "/Na#20me ",   "[1 -2.5] ",    "<< /K 3 >> ",
+                                  "% comment\n", "word ",        "\r\n"};
+    while (data.size() < 300 * 1024)
+        data += pieces[rng() % std::size(pieces)];
+    data += "startxref\n123\n%%EOF";
+    TempDir dir;
+    const std::string path = dir.write("big.pdf", data);
+    RegularFile::Stage stage;
+    int error = 0;
+    T file(RegularFileReader::open(path, stage, error));
+    T memory(data);
+    ASSERT_EQ(file.size(), memory.size());
+    EXPECT_EQ(file.checkPdfHeader(), memory.checkPdfHeader());
+    EXPECT_EQ(file.getStartxref(), memory.getStartxref());
+
+    // A seek into the middle of a token may make it unreadable: then both fail alike.
+    auto step = [](T& t, std::string& failure) {
+        try {
+            return t.nextToken();
+        } catch (const char* message) {
+            failure = message;
+            return false;
+        }
+    };
+    auto same = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            std::string memoryFailure, fileFailure;
+            const bool more = step(memory, memoryFailure);
+            ASSERT_EQ(step(file, fileFailure), more);
+            ASSERT_EQ(fileFailure, memoryFailure);
+            if (!more)
+                return;
+            ASSERT_EQ(file.getTokenType(), memory.getTokenType());
+            ASSERT_EQ(file.getStringValue(), memory.getStringValue());
+            ASSERT_EQ(file.getFilePointer(), memory.getFilePointer());
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        // Near an edge of the window, or anywhere.
+        int32_t p = round % 2 == 0 ? static_cast<int32_t>(rng() % data.size())
+                                   : static_cast<int32_t>((rng() % 5) * 64 * 1024 + rng() % 9) - 4;
+        p = std::clamp(p, 0, static_cast<int32_t>(data.size()) - 1);
+        ASSERT_EQ(file.seek(p), memory.seek(p));
+        same(20);
+        const int32_t at = static_cast<int32_t>(rng() % data.size());
+        const int32_t n = static_cast<int32_t>(rng() % (100 * 1024));
+        ASSERT_EQ(file.readStringAt(at, n), memory.readStringAt(at, n));
+    }
+    file.seek(static_cast<int32_t>(data.size()) - 5);
+    memory.seek(static_cast<int32_t>(data.size()) - 5);
+    same(10);
+    std::string room(10, '\0'), memoryRoom(10, '\0');
+    file.rest(room);
+    memory.rest(memoryRoom);
+    EXPECT_EQ(room, memoryRoom);
+}
+
+// A file that shrinks after it was opened fails with a message text, not with bytes that are
+// not there.
+TEST(PdfCharContentAnalyzer, FileThatShrinksFailsToRead) {
+    TempDir dir;
+    const std::string path = dir.write("shrinks.pdf", std::string(200 * 1024, 'x'));
+    RegularFile::Stage stage;
+    int error = 0;
+    T file(RegularFileReader::open(path, stage, error));
+    std::filesystem::resize_file(path, 1000);
+    ASSERT_EQ(file.seek(150 * 1024), 150 * 1024);
+    try {
+        file.nextToken();
+        FAIL() << "read past the end of the file";
+    } catch (const char* message) {
+        EXPECT_STREQ(message, "PdfCharContentAnalyzer::read ::: the file cannot be read");
+    }
+    EXPECT_THROW(file.readStringAt(100 * 1024, 10), const char*);
+}

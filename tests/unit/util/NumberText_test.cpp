@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -128,3 +129,24 @@ TEST_P(NumberTextInLocale, IntToString) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumberTextInLocale, ::testing::ValuesIn(kNumberTestLocales),
                          localeTestName<::testing::TestParamInfo<const char*>>);
+
+TEST(NumberText, ComputedNumbersClampToThirtyTwoBits) {
+    struct Row {
+        double value;
+        int32_t expected;
+    } rows[] = {
+        {0.0, 0},
+        {300.9, 300},
+        {-300.9, -300},
+        {2147483647.0, INT_MAX},
+        {2147483648.0, INT_MAX},
+        {1e300, INT_MAX},
+        {INFINITY, INT_MAX},
+        {-2147483648.0, INT_MIN},
+        {-1e300, INT_MIN},
+        {-INFINITY, INT_MIN},
+        {NAN, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(clampToInt32(r.value), r.expected) << r.value;
+}
