@@ -92,8 +92,6 @@ public:
     std::string getContent() const { return content; }
     // The same; the document is not looked at.
     std::string getContent(PdfGraphicsDocument* engine) const;
-    // The text itself, without a copy.
-    const std::string& getText() const { return content; }
     size_t size() const { return content.size(); }
     // Appends the other builder's text; one on another document throws.
     void add(const PdfCharSeq& other);
