@@ -138,10 +138,6 @@ int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
             outputPath = path;
             pagesAsked = pagesWritten = 0;
             lastFailure.clear();
-            // Opening a FIFO for writing would wait for a reader, for ever.
-            std::error_code error;
-            if (std::filesystem::is_fifo(wideToUtf8(path), error))
-                return 0;
             return engine->beginDocument(path) ? 1 : 0;
         },
         3, 4, 4);
@@ -297,7 +293,14 @@ int32_t OrvalisPdfEngine::closeDocument() {
 }
 
 int32_t OrvalisPdfEngine::discardDocument() {
-    closeDocument();
+    // A document still open never reaches its destination: whatever stands there stays.
+    if (engine) {
+        const bool removed = engine->discardOutput();
+        fonts.clear();
+        engine->releaseObjects();
+        engine.reset();
+        return removed ? 1 : 3;
+    }
     // Only the file this facade wrote: never a folder or whatever else stands at the path.
     std::error_code error;
     const std::filesystem::path file(wideToUtf8(outputPath));

@@ -57,7 +57,9 @@ public:
     // cannot be written the document is not ended (its pages would refer to a missing font):
     // the file is closed without its cross-reference table and the result is a failure.
     int32_t closeDocument();
-    // closeDocument, then removes the file: 1 when it was removed, 3 when not.
+    // Removes the document's file: 1 when it was removed, 3 when not. An open document's file
+    // is dropped before it replaces the destination, so what stood there stays; a closed one's
+    // is removed from the destination.
     int32_t discardDocument();
 
     // Registers the font of the name (a TrueType path, written as a Unicode font) under the next

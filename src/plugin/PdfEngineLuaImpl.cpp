@@ -1,7 +1,7 @@
 #include "plugin/PdfEngineLuaImpl.h"
 
 #include "pdf/document/PdfEngine.h"
-#include "platform/RegularFile.h"
+#include "platform/ReplacementFile.h"
 #include "plugin/ConversionOptions.h"
 #include "plugin/HostReports.h"
 #include "plugin/OrvalisPdfEngine.h"
@@ -169,8 +169,7 @@ void closePdfDoc(lua_State* L) {
 
 bool isOpenDocument(const std::string& utf8Path) {
     for (const auto& entry : openDocuments) {
-        const std::string open = wideToUtf8(entry.first);
-        if (open == utf8Path || RegularFile::sameFile(open, utf8Path))
+        if (ReplacementFile::sameDestination(wideToUtf8(entry.first), utf8Path))
             return true;
     }
     return false;

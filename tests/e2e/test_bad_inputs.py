@@ -305,8 +305,9 @@ class BadInputs(ConversionTest):
                   "pdfengine.AddImage(%s, %s)\n"
                   "pdfengine.ClosePdfDoc(%s, 'a', 'k', 's')\n" % (
                       d, PLAIN_PDFA, PLAIN_SECURE, d, d, d, lua_str(w("scan.tif")), d))
+        # The open document's file takes its name only when it is closed.
         self.check("pdfengine", script, "doc.pdf", [],
-                   ["CreatePdfDoc:OK", "AddImage:FAIL - invalid source jpeg file",
+                   ["CreatePdfDoc:OK", "AddImage:FAIL - invalid source file path",
                     "AddImage:OK", "ClosePdfDoc:OK"])
         self.assertGoodPdf(w("doc.pdf"), 1)
 

@@ -360,8 +360,10 @@ class DocumentsWithoutPages(PageTest):
             "ToPDF:%50", "ToPDF:%90", "ToPDF:%100",
             "ToPDF:FAIL - %s: PdfImage::PdfImage ::: TIFF page is not bilevel" % bad["gray.tif"],
             "ToPDF:FAIL - %s: PdfImage::PdfImage ::: JPEG data is cut short" % bad["cut.jpg"]])
-        self.assertFalse(os.path.exists(pdf))
-        self.assertEqual(os.listdir(self.dir), [])
+        # The document never took the destination's name: what stood there stays, and
+        # nothing else is left.
+        self.assertEqual(scans.read_bytes(pdf), b"an older file of that name")
+        self.assertEqual(os.listdir(self.dir), ["none.pdf"])
 
     def test_pdfengine_leaves_no_document_of_no_page(self):
         # A page refused by its first bytes and one refused by the image code: nothing is

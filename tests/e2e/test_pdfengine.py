@@ -190,8 +190,9 @@ class DocumentFailures(DocumentTest):
              "AddImage:FAIL - invalid source file path"),
             ("pdfengine.AddImage(%s, %s)" % (dest, lua_str(s["gif"])),
              "AddImage:FAIL - invalid source jpeg file"),
+            # The open document's file takes its name only when it is closed.
             ("pdfengine.AddImage(%s, %s)" % (dest, lua_str(pdf)),
-             "AddImage:FAIL - invalid source jpeg file"),
+             "AddImage:FAIL - invalid source file path"),
             ("pdfengine.AddImage(%s, %s)" % (lua_str(self.out("other.pdf")), lua_str(s["tif1"])),
              "AddImage:FAIL - invalid pdf path"),
             ("pdfengine.ClosePdfDoc()", "ClosePdfDoc:FAIL - no destination"),

@@ -92,7 +92,7 @@ TEST(ImagePages, TwoPagesInANewDocument) {
     // Written by the page's flush: nothing of it waits in the table.
     for (int n = 4; n <= 7; ++n)
         EXPECT_EQ(d.engine.getObject(n), nullptr) << n;
-    EXPECT_NE(objectText(fixtures::readFile(d.path), 7), "");
+    EXPECT_NE(objectText(fixtures::readFile(d.engine.getTemporaryPath()), 7), "");
     EXPECT_EQ(d.engine.addImagePage(wide(jpeg), 0, 0), 1);
     const std::string file = d.finish();
     expectValid(d.path);
