@@ -34,11 +34,10 @@ int32_t PdfEngine::newDocument(uint32_t) {
     objectOffsets.clear();
     flushFrom = 0;
     nextNumber = 1;
-    // Records name objects of one document.
-    spotColorSpaces.clear();
-    colorSpaceCounter = 0;
     pageList.clear();
     currentPage = 0;
+    // Records name objects of one document.
+    resetRegistries();
 
     trailer = std::make_unique<PdfFrame>();
     // Counts the free entry 0; every number given out adds one.
