@@ -47,25 +47,15 @@ std::shared_ptr<StandInFont> unicodeFont() {
     return f;
 }
 
-// A builder on a document whose page being built has a registry of its own.
-struct TextDoc {
-    std::unique_ptr<PdfEngine> engine = newEngine();
-    std::shared_ptr<PageResources> resources = std::make_shared<PageResources>();
-    std::unique_ptr<PdfCharSeq> seq;
-
-    TextDoc() {
-        engine->setCurrentPageResources(resources);
-        seq = std::make_unique<PdfCharSeq>(engine.get());
-    }
+// A builder on a document, with the text written since the last look.
+struct TextDoc : OnDocument {
     ~TextDoc() { engine->releaseObjects(); }
-    // The text written since the last call.
     std::string take() {
         std::string all = seq->getContent();
         std::string fresh = all.substr(seen);
         seen = all.size();
         return fresh;
     }
-    std::string resourcesText() { return writeText(*resources->createResources()); }
 
     size_t seen = 0;
 };
