@@ -186,11 +186,12 @@ def incremental_update():
     return p.bytes()
 
 
-def hybrid(stream_entries_type=1, compress=False):
+def hybrid(stream_entries_type=1, compress=False, hidden_free=False):
     """A hybrid file: the classic section lists the first page; a third page and its content
     are listed only in the uncompressed cross-reference stream that /XRefStm names. With
     stream_entries_type 2, the stream says they lie in an object stream instead (which the
-    rewrite must refuse)."""
+    rewrite must refuse). With hidden_free, the table marks those two numbers free, as hybrid
+    writers hide them from readers that know no streams; readers take the stream's entries."""
     p = _base(2, "Classic page")
     p.add(14, "<< /Type /Page /Parent 2 0 R /Contents 15 0 R "
               "/Resources << /Font << /F1 3 0 R >> >> >>")
@@ -204,7 +205,8 @@ def hybrid(stream_entries_type=1, compress=False):
         entries = {14: (2, 30, 0), 15: (2, 30, 1)}
     entries[20] = (1, len(p.data), 0)
     stream_offset = p.xref_stream(20, entries, 21, compress=compress)
-    p.section("<< /Size 21 /Root 1 0 R /XRefStm %d >>" % stream_offset, entries=listed)
+    p.section("<< /Size 21 /Root 1 0 R /XRefStm %d >>" % stream_offset, entries=listed,
+              free=tuple(hidden) if hidden_free else ())
     return p.bytes()
 
 

@@ -3,8 +3,9 @@ encryptExistingFile), checked with the real tools.
 
 Real files: Debian's documentation PDFs rewritten with classic cross-reference tables by qpdf,
 the output of ps2pdf, img2pdf and pdftocairo, and hand-made files (a two-level page tree with
-indirect lengths, incremental updates, a hybrid file with an uncompressed /XRefStm, many pages
-under one large inherited /Resources). Each is re-encrypted with every method, and the new file
+indirect lengths, incremental updates, hybrid files with an uncompressed /XRefStm, one of them
+with the numbers it hides there marked free in its table, many pages under one large inherited
+/Resources). Each is re-encrypted with every method, and the new file
 must pass qpdf --check with the user and the owner password, name the method, and have the same
 pages, page boxes and text (pdftotext) as the source, rendering the same in poppler (pdftoppm,
 first and last page).
@@ -116,6 +117,7 @@ def make_corpus(folder):
     for name, data in [("two_level_tree", handmade_pdf.two_level_tree()),
                        ("incremental_update", handmade_pdf.incremental_update()),
                        ("hybrid", handmade_pdf.hybrid()),
+                       ("hybrid_hidden_free", handmade_pdf.hybrid(hidden_free=True)),
                        ("shared_resources", handmade_pdf.shared_resources())]:
         path = os.path.join(folder, name + ".pdf")
         with open(path, "wb") as f:
@@ -265,6 +267,9 @@ class ReencryptTest(unittest.TestCase):
         rows = [(name, data, prefix) for name, data, prefix in handmade_pdf.damaged()]
         rows += [
             ("hybrid_object_streams", handmade_pdf.hybrid(stream_entries_type=2),
+             "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams"),
+            ("hybrid_object_streams_hidden_free",
+             handmade_pdf.hybrid(stream_entries_type=2, hidden_free=True),
              "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams"),
             ("hybrid_compressed", handmade_pdf.hybrid(compress=True),
              "PdfEngine::readXrefStream ::: compressed cross-reference streams are not supported"),

@@ -347,6 +347,31 @@ TEST(PdfEngineReader, HybridFileStreamFillsWhatTheTableLeaves) {
     EXPECT_EQ(e.getCompressedObjectCount(), 2);
 }
 
+// A hybrid file's table marks free the numbers it hides in its stream, as hybrid writers do:
+// the stream's entries for them are taken (other readers take them too), or the objects would
+// be missing from the new file without a word, and those in object streams not counted. A
+// number the table frees and the stream leaves alone stays free over an older section.
+TEST(PdfEngineReader, HybridStreamEntriesTakeWhatTheTableMarksFree) {
+    HandMadePdf p = onePage();
+    p.add(6, "(six, older)");
+    p.section("<< /Size 9 /Root 1 0 R >>");
+    p.add(5, "(five, in the stream)");
+    const size_t five = p.offsets[5];
+    p.pending.pop_back();
+    const size_t streamAt = p.file.size();
+    p.add(9, xrefStream({{5, 1, static_cast<uint32_t>(five), 0},
+                         {7, 2, 12, 0},
+                         {9, 1, static_cast<uint32_t>(streamAt), 0}},
+                        10));
+    p.pending.pop_back();
+    p.section("<< /Size 10 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>", {5, 6, 7});
+    PdfEngine e(p.file);
+    ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+    EXPECT_EQ(writeText(e.getObject(5)), "(five, in the stream)");
+    EXPECT_EQ(e.getObject(6), nullptr);
+    EXPECT_EQ(e.getCompressedObjectCount(), 1);
+}
+
 TEST(PdfEngineReader, CrossReferenceStreamsThatCannotBeRead) {
     struct Row {
         const char* what;
