@@ -132,7 +132,6 @@ int run(const Options& o) {
             r != 0)
             return fail("the encryption cannot be set up (" + std::to_string(r) + ")");
     }
-    facade.setDocumentInfo(u"", u"", u"", u"", u"Orvalis");
     PdfEngine& engine = *facade.getEngine();
 
     const std::string resource = "F1";
@@ -150,6 +149,8 @@ int run(const Options& o) {
             return fail("cannot write " + o.out);
     }
     record.embedToPdfDoc(engine);
+    // After the pages, as a conversion sets it: the XMP packet of PDF/A is made from it.
+    facade.setDocumentInfo(u"", u"", u"", u"", u"Orvalis");
     discard.done = true;
     if (facade.closeDocument() != 1) {
         facade.discardDocument();
