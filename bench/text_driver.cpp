@@ -6,7 +6,7 @@
 //               [--standard-fonts DIR] [--glyph-list FILE] out.pdf FONT TEXTFILE
 // FONT: a font file (".ttf", ".otf", "file.ttc,N"), an ".afm" file or a standard-14 name.
 // Without --encoding a font file goes the Identity-H road (a Unicode font) and a Type 1 font
-// "1252". Each page is written as soon as it is made. Exits non-zero with the message text
+// "1252". The pages are written to the file 64 at a time. Exits non-zero with the message text
 // on failure.
 #include "pdf/document/PdfEngine.h"
 #include "pdf/font/GlyphList.h"
@@ -31,6 +31,8 @@ namespace {
 
 constexpr int32_t a4Height = 842;
 constexpr int32_t margin = 36;
+// Text pages are small: they are written a batch at a time.
+constexpr size_t pagesPerWrite = 64;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "text_driver: %s\n", message.c_str());
@@ -140,12 +142,13 @@ int run(const Options& o) {
     record.setSubset(!o.whole);
     const int32_t y = a4Height - margin - o.size;
     std::vector<unsigned char> codes;
-    for (const std::u16string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         codes.clear();
-        record.charsToBytes(line, codes);
+        record.charsToBytes(lines[i], codes);
         engine.addTextPage2(std::string(codes.begin(), codes.end()), record.getRef()->clone(),
                             resource, margin, y, o.size);
-        if (!engine.flushObjects())
+        // The pages go to the file in batches: memory stays at one batch, whatever the length.
+        if ((i + 1) % pagesPerWrite == 0 && !engine.flushObjects())
             return fail("cannot write " + o.out);
     }
     record.embedToPdfDoc(engine);

@@ -59,8 +59,9 @@ PdfDocFontInfo::~PdfDocFontInfo() = default;
 
 void PdfDocFontInfo::useGlyph(const PdfGlyphMetrics& m, int32_t unicode,
                               std::vector<int32_t>& glyphs) {
-    if (glyphMap->count(m.glyph) == 0)
-        (*glyphMap)[m.glyph] = {m.glyph, m.width, unicode};
+    auto [entry, added] = glyphMap->try_emplace(m.glyph);
+    if (added)
+        entry->second = {m.glyph, m.width, unicode};
     glyphs.push_back(m.glyph);
 }
 

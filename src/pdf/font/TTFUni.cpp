@@ -123,6 +123,22 @@ PdfGlyphMetrics TTFUni::glyphZero() {
 }
 
 PdfGlyphMetrics TTFUni::getMetrics(int32_t c) {
+    if (c < 0 || c > 0xFFFF)
+        return lookUpMetrics(c);
+    if (metricsPages.empty())
+        metricsPages.resize(256);
+    std::unique_ptr<MetricsPage>& page = metricsPages[static_cast<size_t>(c >> 8)];
+    if (page == nullptr)
+        page = std::make_unique<MetricsPage>();
+    const auto slot = static_cast<size_t>(c & 0xFF);
+    if (!page->known[slot]) {
+        page->metrics[slot] = lookUpMetrics(c);
+        page->known[slot] = true;
+    }
+    return page->metrics[slot];
+}
+
+PdfGlyphMetrics TTFUni::lookUpMetrics(int32_t c) {
     if (!ucs4CMap.empty()) {
         const PdfGlyphMetrics* m = ucs4CMap.find(c);
         return m != nullptr ? *m : PdfGlyphMetrics{};
@@ -243,6 +259,7 @@ bool TTFUni::setCharAdvance(int32_t c, int32_t advance) {
         entry = &glyphMetricsCache[0];
     }
     entry->width = advance;
+    metricsPages.clear();
     return true;
 }
 

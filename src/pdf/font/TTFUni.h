@@ -8,6 +8,8 @@
 
 #include "pdf/font/TTF.h"
 
+#include <array>
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +75,14 @@ private:
     std::vector<int32_t> embeddedGlyphs(const Rows& rows, bool whole,
                                         const std::string& program) const;
     PdfGlyphMetrics glyphZero();
+    PdfGlyphMetrics lookUpMetrics(int32_t c);
 
     bool vertical = false;
+    // What getMetrics answered for characters of the BMP, in pages of 256 made on first use:
+    // text converts a character at a time, and a CJK font maps tens of thousands of codes.
+    struct MetricsPage {
+        std::array<PdfGlyphMetrics, 256> metrics{};
+        std::bitset<256> known;
+    };
+    std::vector<std::unique_ptr<MetricsPage>> metricsPages;
 };
