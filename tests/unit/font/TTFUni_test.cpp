@@ -6,6 +6,7 @@
 #include "FontFixtures.h"
 #include "SfntBuilder.h"
 
+#include "pdf/font/T1F.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfRef.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 using fonts::FontDocument;
@@ -39,9 +42,13 @@ struct Written {
         record->setSubset(subset);
         record->embedToPdfDoc(doc.engine);
         type0 = record->getRef()->getObjectNumber();
-        const auto* fonts = dynamic_cast<const PdfArr*>(
-            dynamic_cast<const PdfFrame*>(doc.object(type0))->get(PdfNames::DescendantFonts));
-        cidFont = dynamic_cast<const PdfRef*>(fonts->at(0))->getObjectNumber();
+        const auto* dict = dynamic_cast<const PdfFrame*>(doc.object(type0));
+        const auto* fonts = dict != nullptr
+                                ? dynamic_cast<const PdfArr*>(dict->get(PdfNames::DescendantFonts))
+                                : nullptr;
+        // A simple font has its descriptor itself.
+        cidFont =
+            fonts != nullptr ? dynamic_cast<const PdfRef*>(fonts->at(0))->getObjectNumber() : type0;
         descriptor = doc.refOf(cidFont, "FontDescriptor");
         file = doc.refOf(descriptor, "FontFile2");
         toUnicode = doc.refOf(type0, "ToUnicode");
@@ -358,4 +365,40 @@ TEST(TTFUni, CharactersBeyondTheBmp) {
     record->embedToPdfDoc(doc.engine);
     const int32_t toUnicode = doc.refOf(record->getRef()->getObjectNumber(), "ToUnicode");
     EXPECT_NE(doc.streamData(toUnicode).find("<0004><0004>[<d83dde00>]\n"), std::string::npos);
+}
+
+// The seeds of the font kinds' fuzz target (an option byte, then an AFM or font file; see
+// fuzz/FontKinds_fuzzer.cpp): each makes its font, which converts text and writes itself.
+TEST(TTFUni, FontKindsFuzzSeedsReplay) {
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    TempDir dir;
+    size_t afm = 0, fonts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(source) / "fuzz" / "corpus" / "font_kinds")) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string input = fonts::readFile(entry.path().string());
+        ASSERT_GT(input.size(), 1u);
+        const unsigned options = static_cast<unsigned char>(input[0]);
+        std::vector<std::shared_ptr<PdfBaseFont>> made;
+        if ((options & 1) != 0) {
+            made.push_back(std::make_shared<T1F>(dir.write("seed.afm", input.substr(1)), "1252",
+                                                 false, nullptr, nullptr));
+            ++afm;
+        } else {
+            const std::string name = (options & 16) != 0
+                                         ? "seed.ttc," + std::to_string((options >> 5) & 3)
+                                         : std::string("seed.ttf");
+            const auto bytes = sfnt::toVector(input.substr(1));
+            made.push_back(std::make_shared<TTF>(name, "1252", true, bytes));
+            made.push_back(std::make_shared<TTFUni>(name, "Identity-H", true, bytes));
+            ++fonts;
+        }
+        for (const auto& font : made) {
+            Written w(font, u"AV \u00E9", (options & 4) != 0, (options & 2) != 0);
+            EXPECT_NE(w.doc.text(w.type0), "");
+        }
+    }
+    EXPECT_GE(afm, 3u);
+    EXPECT_GE(fonts, 5u);
 }
