@@ -46,6 +46,8 @@ STANDARD = {
 # Text of the code page 1252 roads, and what the Unicode roads add to it.
 LATIN = ["Grüße aus Köln: naïve café, Œuvre – “quotes” € 20 ½",
          "Parentheses (a) \\ backslash, tab-free, ÀÉÎÕÜ ß æ ø"]
+# PDF's MacRomanEncoding has no euro sign (its 0xDB is the currency sign).
+MAC_ROMAN = ["Grüße aus Köln: naïve café, Œuvre – “quotes” 20 ∂ π"]
 CENTRAL = ["Zażółć gęślą jaźń, Příliš žluťoučký kůň"]
 GREEK_CYRILLIC = ["Ελληνικά γράμματα, Съешь же ещё этих мягких булок"]
 CJK = ["中文字体测试，汉字渲染的质量。", "日本語のテキストとカタカナ。龍飛鳳舞"]
@@ -64,7 +66,11 @@ CASES = [
      ("TrueType", "WinAnsi", "yes", "no", "no")),
     ("truetype 1250", DEJAVU, ["--encoding", "1250"], CENTRAL,
      ("TrueType", "Custom", "yes", "yes", "no")),
+    ("truetype macroman", DEJAVU, ["--encoding", "MacRoman"], MAC_ROMAN,
+     ("TrueType", "MacRoman", "yes", "yes", "no")),
     ("standard type 1", "Helvetica", [], LATIN, ("Type 1", "WinAnsi", "no", "no", "no")),
+    ("standard type 1 macroman", "Helvetica-Oblique", ["--encoding", "MacRoman"], MAC_ROMAN,
+     ("Type 1", "MacRoman", "no", "no", "no")),
     ("standard type 1 in 1250", "Times-Roman", ["--encoding", "1250"], CENTRAL,
      ("Type 1", "Custom", "no", "no", "no")),
     ("afm file", URW + "NimbusSans-Bold.afm", [], LATIN, ("Type 1", "WinAnsi", "no", "no", "no")),
