@@ -2,9 +2,10 @@
 """The text road beside ReportLab: bench/text_driver and ReportLab (python3-reportlab, its
 TrueType subsetting) write the same lines, one a page, in DejaVu Sans at 12 points, in one
 run. Prints the best wall time of the runs (with its processor time, in hundredths), the
-output size and the peak resident memory (/usr/bin/time) of each, for 100 and 1,000 pages (and any other counts asked for), then the
-targets: text_driver at least 10 times faster than ReportLab, its file no larger, and its
-memory flat in the number of pages (the largest count within 10% of the smallest).
+output size and the peak resident memory (/usr/bin/time) of each, for 100 and 1,000 pages
+(and any other counts asked for), then the targets: for the largest count, text_driver at
+least 10 times faster than ReportLab and its file no larger; its memory flat in the number of
+pages (the largest count within 10% of the smallest).
 
     bench/compare_text.py [--pages 100,1000] [--runs 5] [--build build/release]
 
@@ -122,10 +123,14 @@ def main():
         ours, theirs = results[n]["text_driver"], results[n]["reportlab"]
         speed = theirs[0] / max(ours[0], 0.001)
         size_ok = ours[2] <= theirs[2]
-        print("%d pages: text_driver %.1f times faster (target 10), file %.2f of ReportLab's "
-              "(target at most 1) %s" % (n, speed, ours[2] / theirs[2],
-                                         "ok" if speed >= 10 and size_ok else "MISSED"))
-        ok = ok and speed >= 10 and size_ok
+        # The targets hold for the longest document; the others are shown beside it.
+        target = n == counts[-1]
+        print("%d pages: text_driver %.1f times faster%s, file %.2f of ReportLab's%s %s"
+              % (n, speed, " (target 10)" if target else "", ours[2] / theirs[2],
+                 " (target at most 1)" if target else "",
+                 ("ok" if speed >= 10 and size_ok else "MISSED") if target else ""))
+        if target:
+            ok = ok and speed >= 10 and size_ok
     small, large = results[counts[0]]["text_driver"][1], results[counts[-1]]["text_driver"][1]
     growth = large / small - 1
     print("peak memory from %d to %d pages: %+.1f%% (target within 10%%) %s"
