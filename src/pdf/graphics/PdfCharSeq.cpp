@@ -852,16 +852,19 @@ void PdfCharSeq::variableRectangle(const BorderRect& box) {
         segment(r, b + wb / 2.0, l, b + wb / 2.0);
     }
     // A vertical side runs into the corner of a horizontal side of its colour; where the
-    // colours differ it stops at that side and a triangle of its colour mitres the corner.
+    // colours differ it stops at that side and a triangle of its colour mitres the corner. A
+    // side of no width has no corner: its triangle would have no height, and readers draw such
+    // a fill as a line of pixels.
     if (wr > 0.0) {
         useStroke(wr, cr, false);
         const bool bt = compareColors(ct, cr), bb = compareColors(cb, cr);
         segment(r - wr / 2.0, bt ? t : t - wt, r - wr / 2.0, bb ? b : b + wb);
-        if (!bt || !bb) {
+        const bool mitreTop = !bt && wt > 0.0, mitreBottom = !bb && wb > 0.0;
+        if (mitreTop || mitreBottom) {
             useFill(cr, true);
-            if (!bt)
+            if (mitreTop)
                 triangle(r, t, r, t - wt, r - wr, t - wt);
-            if (!bb)
+            if (mitreBottom)
                 triangle(r, b, r, b + wb, r - wr, b + wb);
         }
     }
@@ -869,11 +872,12 @@ void PdfCharSeq::variableRectangle(const BorderRect& box) {
         useStroke(wl, cl, false);
         const bool bt = compareColors(ct, cl), bb = compareColors(cb, cl);
         segment(l + wl / 2.0, bt ? t : t - wt, l + wl / 2.0, bb ? b : b + wb);
-        if (!bt || !bb) {
+        const bool mitreTop = !bt && wt > 0.0, mitreBottom = !bb && wb > 0.0;
+        if (mitreTop || mitreBottom) {
             useFill(cl, false);
-            if (!bt)
+            if (mitreTop)
                 triangle(l, t, l, t - wt, l + wl, t - wt);
-            if (!bb)
+            if (mitreBottom)
                 triangle(l, b, l, b + wb, l + wl, b + wb);
         }
     }

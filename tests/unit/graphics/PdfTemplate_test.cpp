@@ -258,6 +258,31 @@ TEST(PdfCharSeq, VariableBordersMitreCornersOfDifferentColours) {
               "Q\n");
 }
 
+TEST(PdfCharSeq, NoMitreWhereASideHasNoWidth) {
+    // The top and the left alone, the left in a colour of its own: the bottom has no width, so
+    // the left runs down to the bottom edge with no triangle there (one of no height would be
+    // drawn as a line); the top's corner is mitred.
+    const ColorOneRaw orange(255, 128, 0), green(0, 255, 0);
+    BorderRect box(100, 60);
+    box.setBorder(BorderRect::TOP | BorderRect::LEFT);
+    box.setUseVariableBorders(true);
+    box.setBorderWidth(10);
+    box.setBorderColor(&orange);
+    box.setBorderColorLeft(&green);
+    EXPECT_EQ(bordered(box), "q\n0 J\n0 j\n"
+                             "10. w\n1. 0.50196078431372548323 0. RG\n0. 55. m\n100. 55. l\nS\n"
+                             "0. 1. 0. RG\n5. 50. m\n5. 0. l\nS\n"
+                             "0. 1. 0. rg\n0. 60. m\n0. 50. l\n10. 50. l\nf\nQ\n");
+    // Right and bottom alone, each of its own colour: only the bottom corner is mitred.
+    box.setBorder(BorderRect::RIGHT | BorderRect::BOTTOM);
+    box.setBorderColorLeft(nullptr);
+    box.setBorderColorRight(&green);
+    EXPECT_EQ(bordered(box), "q\n0 J\n0 j\n"
+                             "10. w\n1. 0.50196078431372548323 0. RG\n100. 5. m\n0. 5. l\nS\n"
+                             "0. 1. 0. RG\n95. 60. m\n95. 10. l\nS\n"
+                             "0. 1. 0. rg\n100. 0. m\n100. 10. l\n90. 10. l\nf\nQ\n");
+}
+
 TEST(PdfCharSeq, SameBorderColours) {
     const ColorOneRaw red(255, 0, 0), red2(255, 0, 0), green(0, 255, 0);
     const GrayColor half(0.5f), half2(0.5f), dark(0.25f);
