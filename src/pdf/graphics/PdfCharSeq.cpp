@@ -896,16 +896,6 @@ void PdfCharSeq::checkNoPattern(const PdfTemplate* form) {
         throw "PdfCharSeq::checkNoPattern ::: template should be specified";
 }
 
-void PdfCharSeq::placeXObject(const PdfIdentifier& name, const PdfRef& ref, double a, double b,
-                              double c, double d, double e, double f) {
-    const PdfIdentifier local = resources().addXObject(name, ref);
-    content += "q ";
-    appendNumbers(content, {a, b, c, d, e, f});
-    content += " cm ";
-    content += local.getText();
-    op(" Do Q");
-}
-
 void PdfCharSeq::addTemplate(const PdfTemplate* form, double a, double b, double c, double d,
                              double e, double f) {
     isValidEngine();
@@ -919,8 +909,9 @@ void PdfCharSeq::addTemplate(const PdfTemplate* form, double a, double b, double
     // A form that draws itself would never end drawing.
     if (static_cast<const PdfCharSeq*>(form) == this)
         throw "PdfCharSeq::addTemplate ::: a template cannot be placed in itself";
+    // The stream to name it in, before the document names it.
     resources();
-    placeXObject(engine->getTemplateName(*form), *form->getReference(), a, b, c, d, e, f);
+    addXObject(*form->getReference(), engine->getTemplateName(*form), a, b, c, d, e, f);
 }
 
 void PdfCharSeq::addTemplate(const PdfTemplate* form, double x, double y) {

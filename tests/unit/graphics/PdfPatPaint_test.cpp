@@ -22,26 +22,6 @@
 
 namespace {
 
-struct OnDocument {
-    std::unique_ptr<PdfEngine> engine = newEngine();
-    std::shared_ptr<PageResources> resources = std::make_shared<PageResources>();
-    std::unique_ptr<PdfCharSeq> seq;
-
-    OnDocument() {
-        engine->setCurrentPageResources(resources);
-        seq = std::make_unique<PdfCharSeq>(engine.get());
-    }
-};
-
-// The stream dictionary with its /Length value (of compressed data) as n.
-std::string withoutLength(const std::string& text) {
-    const size_t at = text.find("/Length ");
-    if (at == std::string::npos)
-        return text;
-    const size_t end = text.find('/', at + 8);
-    return text.substr(0, at) + "/Length n" + text.substr(end);
-}
-
 std::string dictOf(const PdfStream& stream) {
     std::string out;
     stream.writeDict(&out, nullptr);

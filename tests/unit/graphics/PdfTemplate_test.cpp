@@ -33,28 +33,6 @@ std::string bordered(const BorderRect& box) {
     return seq.getContent();
 }
 
-// A builder on a document whose page being built has a registry of its own.
-struct OnDocument {
-    std::unique_ptr<PdfEngine> engine = newEngine();
-    std::shared_ptr<PageResources> resources = std::make_shared<PageResources>();
-    std::unique_ptr<PdfCharSeq> seq;
-
-    OnDocument() {
-        engine->setCurrentPageResources(resources);
-        seq = std::make_unique<PdfCharSeq>(engine.get());
-    }
-    std::string resourcesText() { return writeText(*resources->createResources()); }
-};
-
-// The stream dictionary with its /Length value (of compressed data) as n.
-std::string withoutLength(const std::string& text) {
-    const size_t at = text.find("/Length ");
-    if (at == std::string::npos)
-        return text;
-    const size_t end = text.find('/', at + 8);
-    return text.substr(0, at) + "/Length n" + text.substr(end);
-}
-
 const std::string procSet = "/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]";
 const std::string emptyDicts =
     "/Font<<>>/XObject<<>>/ColorSpace<<>>/Pattern<<>>/Shading<<>>/ExtGState<<>>/Properties<<>>";
