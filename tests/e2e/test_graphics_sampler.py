@@ -38,7 +38,7 @@ import qelhost
 
 SAMPLER = os.path.join(qelhost.BUILD_DIR, "bench", "graphics_sampler")
 USER, OWNER = "sampler user", "sampler owner"
-PAGES = 30
+PAGES = 32
 WIDTH, HEIGHT = 400, 300  # points, rendered at 72 dpi: a pixel per point
 CAPTION = 20  # the strip above the drawing of a tagged page
 
@@ -228,19 +228,32 @@ EXPECTED.update({
          (100, 125, WHITE), (260, 150, WHITE)],
 })
 
+# Placed images, nearest sample at the middle of each image pixel; placed forms, cut at the box.
+EXPECTED.update({
+    27: [(55, 245, RED), (105, 245, GREEN), (55, 195, BLUE), (105, 195, YELLOW),
+         (195, 195, RED), (195, 245, GREEN), (245, 195, BLUE), (245, 245, YELLOW),
+         (360, 85, RED), (300, 85, GREEN), (360, 55, BLUE), (300, 55, YELLOW),
+         (60, 50, BLACK), (100, 50, (85,) * 3), (140, 50, (170,) * 3), (40, 75, WHITE),
+         (150, 150, WHITE)],
+    28: [(45, 185, RED), (95, 235, BLUE), (45, 235, WHITE), (110, 180, YELLOW), (130, 180, WHITE),
+         (182, 172, RED), (207, 197, BLUE), (212, 170, YELLOW), (230, 170, WHITE),
+         (355, 185, RED), (305, 235, BLUE), (360, 240, YELLOW), (360, 280, WHITE),
+         (45, 45, RED), (95, 95, BLUE), (110, 40, YELLOW), (130, 40, WHITE)],
+})
+
 # Forms, bordered boxes, tiling patterns.
 LIGHT = (204,) * 3
 MID_GRAY = (128,) * 3
 EXPECTED.update({
     # The card at 40 150, then scaled by 1.5 at 200 20: yellow, its orange square, its blue
     # circle, its border (clipped to the box, 3 wide inside it), the paper around it.
-    27: [(50, 220, YELLOW), (75, 185, ORANGE), (115, 190, BLUE), (41, 190, BLACK),
+    29: [(50, 220, YELLOW), (75, 185, ORANGE), (115, 190, BLUE), (41, 190, BLACK),
          (90, 229, BLACK), (30, 190, WHITE), (150, 190, WHITE), (90, 240, WHITE),
          (215, 125, YELLOW), (252, 72, ORANGE), (312, 80, BLUE), (201, 80, BLACK),
          (190, 80, WHITE), (360, 80, WHITE), (250, 145, WHITE)],
     # Blue on yellow; black left and right on light gray; the mitred box; the top and left in
     # orange on sky.
-    28: [(100, 225, YELLOW), (20, 225, BLUE), (100, 280, BLUE), (180, 200, BLUE),
+    30: [(100, 225, YELLOW), (20, 225, BLUE), (100, 280, BLUE), (180, 200, BLUE),
          (100, 170, BLUE), (19, 279, BLUE), (100, 287, WHITE), (10, 225, WHITE),
          (300, 225, LIGHT), (221, 225, BLACK), (378, 225, BLACK), (300, 278, LIGHT),
          (221, 284, WHITE), (300, 284, WHITE),
@@ -251,14 +264,14 @@ EXPECTED.update({
          (377, 80, SKY), (300, 22, SKY)],
     # Cells of 40 every 50 from 20 20: the red square at 0..20, the blue circle at 30 30, the
     # paper between the cells and around the rectangle.
-    29: [(25, 25, RED), (75, 125, RED), (325, 275, RED), (50, 50, BLUE), (200, 150, BLUE),
+    31: [(25, 25, RED), (75, 125, RED), (325, 275, RED), (50, 50, BLUE), (200, 150, BLUE),
          (350, 250, BLUE), (45, 25, WHITE), (65, 65, WHITE), (10, 10, WHITE), (390, 150, WHITE),
          (200, 290, WHITE)],
     # Crosses every 20 across (centres at x 10 + 20 i) and 30 up (y 10 + 30 j), an arm 4 to
     # 16 of the cell and the corner between two arms; squares of 5 every 10 along the line.
-    30: [(30, 220, MID_GRAY), (50, 250, MID_GRAY), (270, 250, MID_GRAY), (40, 220, WHITE),
-         (30, 235, WHITE), (25, 220, MID_GRAY), (25, 225, WHITE), (30, 130, GREEN), (50, 160, GREEN), (30, 145, WHITE),
-         (40, 160, WHITE), (30, 40, HALF_ORANGE), (250, 70, HALF_ORANGE), (30, 55, WHITE),
+    32: [(30, 220, MID_GRAY), (50, 250, MID_GRAY), (270, 250, MID_GRAY), (40, 220, WHITE),
+         (30, 235, WHITE), (25, 220, MID_GRAY), (25, 225, WHITE), (30, 130, GREEN),
+         (50, 160, GREEN), (30, 145, WHITE), (40, 160, WHITE), (30, 40, HALF_ORANGE), (250, 70, HALF_ORANGE), (30, 55, WHITE),
          (322, 52, BLUE), (352, 272, BLUE), (327, 57, WHITE), (322, 57, WHITE),
          (310, 150, WHITE), (370, 150, WHITE)],
 })
@@ -605,7 +618,7 @@ TRACE = {
          fill(rect(120, 160, 60, 60), RGB_RED, transform=(1, 0, 0, -1, 0, 300), alpha=None),
          stroke([m(20, 120), l(180, 120)], 1, GRAY0, alpha=None)],
     # The card through each placement, clipped to its box.
-    27: [entry for placement in ((1, 0, 0, -1, 40, 150), (1.5, 0, 0, -1.5, 200, 280))
+    29: [entry for placement in ((1, 0, 0, -1, 40, 150), (1.5, 0, 0, -1.5, 200, 280))
          for entry in (
              ("clip_path", {"winding": "nonzero", "transform": placement}, rect(0, 0, 100, 80)),
              fill(rect(0, 0, 100, 80), (1, 1, 0), transform=placement),
@@ -614,7 +627,7 @@ TRACE = {
              fill(circle(75, 40, 15), RGB_BLUE, transform=placement))],
     # Background, border; background, the two sides; the four sides and their corner
     # triangles; background, the top and the left.
-    28: [fill(rect(20, 170, 160, 110), (1, 1, 0)),
+    30: [fill(rect(20, 170, 160, 110), (1, 1, 0)),
          stroke(rect(20, 170, 160, 110), 6, RGB_BLUE),
          fill(rect(220, 170, 160, 110), (.8,), colorspace="DeviceGray"),
          stroke([m(380, 170), l(380, 280), m(220, 170), l(220, 280)], 8, GRAY0),
@@ -629,14 +642,14 @@ TRACE = {
          stroke([m(220, 135), l(380, 135)], 10, ORANGE_BYTES),
          stroke([m(225, 140), l(225, 20)], 10, ORANGE_BYTES)],
     # One tile of 40 every 50 from 20 20 over the rectangle, the cell drawn once in it.
-    29: [("clip_path", {"winding": "nonzero"}, rect(20, 20, 360, 260)),
+    31: [("clip_path", {"winding": "nonzero"}, rect(20, 20, 360, 260)),
          ("tile", {"view": (0, 0, 40, 40), "xstep": 50, "ystep": 50,
                    "transform": (1, 0, 0, -1, 20, 280)}, []),
          fill(rect(0, 0, 20, 20), RGB_RED, transform=(1, 0, 0, -1, 20, 280)),
          fill(circle(30, 30, 8), RGB_BLUE, transform=(1, 0, 0, -1, 20, 280))],
     # Each band clipped, its tile of 20 every 20 and 30, the cross in the colour given; the
     # line's squares of 5 every 10 in blue.
-    30: [entry for y, colour, space in ((200, (128 / 255,) * 3, "DeviceRGB"),
+    32: [entry for y, colour, space in ((200, (128 / 255,) * 3, "DeviceRGB"),
                                          (110, RGB_GREEN, "DeviceRGB"), (20, (.5,), SEPARATION))
          for entry in (
              ("clip_path", {"winding": "nonzero"}, rect(20, y, 260, 80)),
@@ -675,7 +688,7 @@ class ResourceWalk:
     resources, and every resource resolves to an object of its kind, down to the functions."""
 
     # The pages whose content names resources (the others draw paths in device colours).
-    NAMING_PAGES = set(range(1, 18)) | {25, 26, 27, 29, 30}
+    NAMING_PAGES = set(range(1, 18)) | {25, 26, 27, 28, 29, 31, 32}
 
     # Operator -> the resource category of the name before it.
     OPERATORS = {b"sh": "/Shading", b"gs": "/ExtGState", b"Do": "/XObject", b"cs": "/ColorSpace",
@@ -776,6 +789,12 @@ class ResourceWalk:
 
     def xobject(self, d, stream):
         self.case.assertIsNotNone(stream, "an XObject is a stream")
+        if d.get("/Subtype") == "/Image":
+            self.case.assertIn(d.get("/ColorSpace"), ("/DeviceRGB", "/DeviceGray"))
+            self.case.assertEqual(d.get("/BitsPerComponent"), 8)
+            size = d["/Width"] * d["/Height"] * (3 if d["/ColorSpace"] == "/DeviceRGB" else 1)
+            self.case.assertEqual(len(base64.b64decode(stream["data"])), size)
+            return
         self.case.assertEqual(d.get("/Subtype"), "/Form")
         self.case.assertEqual(len(d["/BBox"]), 4)
         if "/Group" in d:
