@@ -368,6 +368,10 @@ class TextFonts(unittest.TestCase):
              "no font can be made"),
             ("no standard font there", [], "Courier", ["text"], None),
             ("unknown kind", [], "Arial", ["text"], "no font can be made"),
+            # PDF/A wants every font embedded; AFM metrics hold no font program.
+            ("type 1 in pdf/a", ["--pdfa", ICC], "Helvetica", ["text"], "embedding font"),
+            ("afm file in pdf/a", ["--pdfa", ICC], URW + "NimbusSans-Bold.afm", ["text"],
+             "embedding font"),
         ]
         shutil.copy(FIXTURE.glyph_list, FIXTURE.glyph_list.replace(".txt", ".ttf"))
         for label, options, font, lines, message in cases:

@@ -324,6 +324,10 @@ int32_t T1F::writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset
                        PdfFontUse& use) {
     if (use.usedCodes == nullptr)
         throw "T1F::writeFont ::: no used codes";
+    // PDF/A wants every font embedded, and AFM metrics carry no font program: the document
+    // would not be what it says it is.
+    if (document.isPdfA())
+        throw "T1F::writeFont ::: a font that is not embedded cannot be in a PDF/A document";
     int32_t first = use.firstCode;
     int32_t last = use.lastCode;
     if (!(subsetRequested && isSubset()))

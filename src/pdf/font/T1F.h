@@ -50,7 +50,8 @@ public:
 
     int32_t getKerning(int32_t first, int32_t second) override;
     // Writes the FontDescriptor (a font that is not standard) and the font dictionary, under
-    // the reference. Never writes a font file.
+    // the reference. Never writes a font file, so it throws a message text in a PDF/A
+    // document, which wants every font embedded.
     int32_t writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset,
                       PdfFontUse& use) override;
     // By code when the glyph name is empty, else by glyph name (".notdef": 0). A name the

@@ -200,6 +200,9 @@ int32_t TTF::writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset
                        PdfFontUse& use) {
     if (use.usedCodes == nullptr)
         throw "TTF::writeFont ::: no used codes";
+    // PDF/A wants every font embedded.
+    if (!embedded && document.isPdfA())
+        throw "TTF::writeFont ::: a font that is not embedded cannot be in a PDF/A document";
     std::vector<int32_t>& used = *use.usedCodes;
     int32_t first = use.firstCode;
     int32_t last = use.lastCode;

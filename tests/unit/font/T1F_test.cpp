@@ -298,3 +298,34 @@ TEST(T1F, WholeCodeRangeWhenNotSubset) {
         << w.dict;
     GlyphList::loadText(std::string());
 }
+
+TEST(T1F, NoPdfADocumentTakesAFontItCannotEmbed) {
+    StandardFonts standard;
+    TempDir dir;
+    const std::shared_ptr<PdfBaseFont> fonts[] = {
+        PdfBaseFont::createFont("Helvetica", "1252", true, false, nullptr, nullptr),
+        make(dir.write("p.afm", afm("FontName P\n", plainChars)))};
+    for (const std::shared_ptr<PdfBaseFont>& font : fonts) {
+        ASSERT_NE(font, nullptr);
+        FontDocument doc;
+        doc.engine.setConformanceA();
+        auto record = doc.record(font);
+        std::vector<unsigned char> codes;
+        record->charsToBytes(u"AV", codes);
+        try {
+            record->embedToPdfDoc(doc.engine);
+            ADD_FAILURE() << "written";
+        } catch (const char* message) {
+            EXPECT_STREQ(message, "PdfDocFontInfo::embedToPdfDoc :::Error while embedding font "
+                                  "into doc");
+        }
+        EXPECT_EQ(doc.object(record->getRef()->getObjectNumber()), nullptr);
+        // Outside PDF/A the same font is written.
+        FontDocument plain;
+        auto other = plain.record(font);
+        other->charsToBytes(u"AV", codes);
+        other->embedToPdfDoc(plain.engine);
+        EXPECT_NE(plain.text(other->getRef()->getObjectNumber()).find("/Subtype/Type1"),
+                  std::string::npos);
+    }
+}

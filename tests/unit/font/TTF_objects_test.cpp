@@ -256,3 +256,23 @@ TEST(TTFObjects, CodePagesWidthsAndBoxes) {
     font->getRawCharBBox('A', "", box);
     EXPECT_TRUE(box.empty());
 }
+
+TEST(TTFObjects, PdfADocumentTakesOnlyAnEmbeddedFont) {
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded);
+        FontDocument doc;
+        doc.engine.setConformanceA();
+        auto record = doc.record(trueType(sfnt::TestFont(), "1252", embedded));
+        std::vector<unsigned char> codes;
+        record->charsToBytes(u"AB", codes);
+        if (embedded) {
+            record->embedToPdfDoc(doc.engine);
+            EXPECT_NE(doc.refOf(doc.refOf(record->getRef()->getObjectNumber(), "FontDescriptor"),
+                                "FontFile2"),
+                      0);
+        } else {
+            EXPECT_THROW(record->embedToPdfDoc(doc.engine), const char*);
+            EXPECT_EQ(doc.object(record->getRef()->getObjectNumber()), nullptr);
+        }
+    }
+}
