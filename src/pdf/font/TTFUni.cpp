@@ -1,6 +1,7 @@
 #include "pdf/font/TTFUni.h"
 
 #include "pdf/document/PdfEngine.h"
+#include "pdf/font/PdfDocFontInfo.h"
 #include "pdf/font/PdfFontNames.h"
 #include "pdf/font/StreamFont.h"
 #include "pdf/objects/PdfArr.h"
@@ -209,11 +210,18 @@ int32_t TTFUni::getCharWidth(int32_t c) {
 
 int32_t TTFUni::getTextWidth(const std::u16string& text) {
     int64_t total = 0;
-    for (char16_t unit : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
         if (vertical) {
             total += verticalWidth;
         } else if (!fontSpecific) {
-            total += getCodeWidth(unit);
+            // A character beyond the BMP is one glyph, as the text converts it.
+            if (isSurrogatePair(text, static_cast<int64_t>(i))) {
+                total += getCodeWidth(surrogatePairToCodePoint(text, i));
+                ++i;
+            } else {
+                total += getCodeWidth(unit);
+            }
         } else {
             const int32_t high = unit >> 8;
             if (high == 0x00 || high == 0xF0)

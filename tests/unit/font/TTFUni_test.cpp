@@ -362,6 +362,9 @@ TEST(TTFUni, CharactersBeyondTheBmp) {
     EXPECT_EQ(record->getGlyphMap()->at(4), (std::vector<int32_t>{4, 640, 0x1F600}));
     // The UCS-4 map knows no space: nothing, not glyph 0.
     EXPECT_TRUE(font->getMetrics(' ').empty());
+    // Measured as shown: the pair is one glyph, not two units of glyph 0's width.
+    EXPECT_EQ(font->getTextWidth(u"A\U0001F600"), 600 + 640);
+    EXPECT_NEAR(font->getWidthPoint(u"\U0001F600A", 10), 12.4, 1e-6);
     record->embedToPdfDoc(doc.engine);
     const int32_t toUnicode = doc.refOf(record->getRef()->getObjectNumber(), "ToUnicode");
     EXPECT_NE(doc.streamData(toUnicode).find("<0004><0004>[<d83dde00>]\n"), std::string::npos);
