@@ -30,6 +30,7 @@ DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
 SYMBOLA = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"
 WQY = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 NIMBUS_OTF = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
+NOTO_MONO = "/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf"
 URW = "/usr/share/fonts/type1/urw-base35/"
 ICC = "/usr/share/color/icc/sRGB.icc"
 
@@ -359,6 +360,17 @@ class TextFonts(unittest.TestCase):
                 self.assertNotEqual(wrong.returncode, 0)
                 self.assertIn("/Encrypt", objects(out, "user pass")["trailer"]["value"])
                 self.render_silently(out, FIXTURE.path(label.replace(" ", "_")), "user pass")
+
+    def test_characters_the_font_lacks_read_back_as_none(self):
+        # Noto Mono maps the BMP only: each character it lacks shows glyph 0, which the
+        # readers must not take for the first such character.
+        out = self.drive_case("lacking", NOTO_MONO, [], ["A\u4E2D\u6587B"])
+        self.assertEqual(run(["qpdf", "--check", out]).returncode, 0)
+        text = pages_text(out)[0]
+        self.assertNotIn("\u4E2D", text)
+        self.assertEqual(text.replace("\n", "").replace(" ", ""), "AB")
+        r = run(["mutool", "draw", "-q", "-F", "txt", out])
+        self.assertEqual(r.stdout.decode("utf-8").strip(), "A\uFFFD\uFFFDB")
 
     def test_failures_leave_nothing_behind(self):
         cases = [

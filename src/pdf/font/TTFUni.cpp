@@ -69,9 +69,10 @@ bool isIdentityEncoding(const std::string& enc) {
 }
 
 // The rows with a Unicode value to give: a row of 0 says nothing, and a lone surrogate or a
-// value beyond Unicode has no UTF-16 form.
+// value beyond Unicode has no UTF-16 form. Glyph 0 stands for every character the font
+// lacks, so it gives none: the value recorded is only the first of them.
 bool mapsToUnicode(const std::vector<int32_t>& row) {
-    return row.size() >= 3 && row[2] > 0 && row[2] <= lastUnicode &&
+    return row.size() >= 3 && row[0] != 0 && row[2] > 0 && row[2] <= lastUnicode &&
            (row[2] < 0xD800 || row[2] > 0xDFFF);
 }
 

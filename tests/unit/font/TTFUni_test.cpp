@@ -264,6 +264,19 @@ TEST(TTFUni, Type0FontOfASubset) {
               std::string::npos);
 }
 
+TEST(TTFUni, CharactersTheFontLacksShowGlyphZeroWhichMapsToNoCharacter) {
+    // Both show glyph 0; a row of it would give every such character as the first one.
+    Written w(unicodeFont(sfnt::TestFont()), u"A\u4E2D\u6587B", true);
+    const std::string cmap = w.doc.streamData(w.toUnicode);
+    EXPECT_NE(cmap.find("2 beginbfrange\n<0002><0002><0041>\n<0003><0003><0042>\nendbfrange"),
+              std::string::npos)
+        << cmap;
+    EXPECT_EQ(cmap.find("<0000><0000>"), std::string::npos) << cmap;
+    // Glyph 0 alone: no ToUnicode at all.
+    Written missing(unicodeFont(sfnt::TestFont()), u"\u4E2D", true);
+    EXPECT_EQ(missing.toUnicode, 0);
+}
+
 TEST(TTFUni, VerticalAndDefaultWidths) {
     Written v(unicodeFont(sfnt::TestFont(), "Identity-V"), u"AB", true);
     const std::string cid = v.doc.text(v.cidFont);
