@@ -114,7 +114,9 @@ float ImageProbe::usableResolution(double dpi) {
 
 bool ImageProbe::isTiffSignature(std::string_view head) {
     return startsWith(head, std::string_view("II*\0", 4)) ||
-           startsWith(head, std::string_view("MM\0*", 4));
+           startsWith(head, std::string_view("MM\0*", 4)) ||
+           startsWith(head, std::string_view("II+\0", 4)) ||
+           startsWith(head, std::string_view("MM\0+", 4));
 }
 
 bool ImageProbe::isJpegSignature(std::string_view head) {

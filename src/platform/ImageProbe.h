@@ -49,7 +49,8 @@ public:
     // 1 (it would truncate to "none") or above kMaxResolution.
     static float usableResolution(double dpi);
 
-    // Whether the first bytes are those of a TIFF ("II*\0" or "MM\0*") or of a JPEG (FF D8).
+    // Whether the first bytes are those of a TIFF ("II*\0" or "MM\0*", or a BigTIFF's "II+\0"
+    // or "MM\0+") or of a JPEG (FF D8).
     static bool isTiffSignature(std::string_view head);
     static bool isJpegSignature(std::string_view head);
 

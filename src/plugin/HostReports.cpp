@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 int32_t lastProgressPercent = 0;
 
@@ -81,6 +82,25 @@ void reportError(lua_State* L, const char* name, const char* text) {
     strlcpy(head, "Error in function ", sizeof head);
     strlcat(head, name, sizeof head);
     sendComposed(L, head, " - ", text);
+}
+
+void reportPageFail(lua_State* L, const char* name, const std::string& source,
+                    const std::string& message) {
+    const size_t head = std::strlen(name) + std::strlen(":FAIL - ");
+    const size_t tail = std::strlen(": ") + message.size();
+    std::string reason;
+    if (head + source.size() + tail <= maxReportLength) {
+        reason = source;
+    } else if (head + std::strlen("...") + tail < maxReportLength) {
+        // The end of a path names the file; the cut falls between two characters.
+        size_t from = source.size() - (maxReportLength - head - std::strlen("...") - tail);
+        while (from < source.size() && (static_cast<unsigned char>(source[from]) & 0xC0) == 0x80)
+            ++from;
+        reason = "..." + source.substr(from);
+    }
+    reason += ": ";
+    reason += message;
+    reportFailText(L, name, reason.c_str());
 }
 
 bool reportProgress(lua_State* L, const char* name, int32_t percent) {

@@ -5,11 +5,15 @@
 // functions take as table arguments. Everything runs on the host's script thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct lua_State;
+
+// The longest report text the host receives; a longer one is not sent.
+inline constexpr size_t maxReportLength = 1987;
 
 // Percent of the last progress report sent, by whatever function; 0 when loaded.
 extern int32_t lastProgressPercent;
@@ -23,6 +27,10 @@ void reportOk(lua_State* L, const char* name);
 void reportFail(lua_State* L, const char* name);
 void reportFailText(lua_State* L, const char* name, const char* reason);
 void reportError(lua_State* L, const char* name, const char* text);
+// A page that was not added: name + ":FAIL - " + source + ": " + message. A source path too
+// long for the report loses its beginning to "...", so the report still reaches the host.
+void reportPageFail(lua_State* L, const char* name, const std::string& source,
+                    const std::string& message);
 
 // False when the host has asked to cancel (nothing is sent then). A percent equal to the
 // last one sent is not sent again.

@@ -3,17 +3,23 @@
 #include "pdf/document/PdfEngine.h"
 #include "plugin/OrvalisPdfEngine.h"
 
-bool convertImages(const ImageConversion& c, const ConversionProgress& progress) {
-    bool complete = true;
+bool convertImages(const ImageConversion& c, const ConversionProgress& progress,
+                   ConversionFailures* failures) {
+    ConversionFailures local;
+    ConversionFailures& failed = failures != nullptr ? *failures : local;
+    failed = ConversionFailures();
     {
         OrvalisPdfEngine facade;
-        if (facade.openDocument(c.destination) != 1)
+        if (facade.openDocument(c.destination) != 1) {
+            failed.document = true;
             return false;
+        }
         if (c.encryptionWorkers >= 0 && facade.getEngine() != nullptr)
             facade.getEngine()->setEncryptionWorkers(c.encryptionWorkers);
         // A document without the PDF/A or the encryption asked for is not kept.
         if (!c.options.apply(facade)) {
             facade.discardDocument();
+            failed.document = true;
             return false;
         }
         const bool sized = c.pageWidth > 0 && c.pageHeight > 0;
@@ -24,15 +30,18 @@ bool convertImages(const ImageConversion& c, const ConversionProgress& progress)
                                   ? facade.addImagePageSized(path, 0, 0, c.pageWidth, c.pageHeight)
                                   : facade.addImagePage(path, 0, 0);
             if (r != 1)
-                complete = false;
+                failed.pages.emplace_back(static_cast<size_t>(i), facade.getLastFailure());
             // Cancelled: the file keeps what was written so far.
             if (!progress(static_cast<int32_t>((i + 1) * 80 / n + 10)))
                 return false;
         }
         if (facade.setDocumentInfo(u"", c.author, c.subject, c.keywords, u"Orvalis") != 0)
-            complete = false;
-        if (facade.closeDocument() != 1)
-            complete = false;
+            failed.document = true;
+        // A document of no page is one that readers refuse: when every page failed, none is
+        // left. A list of no source still gives its empty document.
+        const bool noPage = n > 0 && facade.getPagesWritten() == 0;
+        if ((noPage ? facade.discardDocument() : facade.closeDocument()) != 1)
+            failed.document = true;
     }
-    return progress(100) && complete;
+    return progress(100) && !failed.document && failed.pages.empty();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ImageConversion {
@@ -28,7 +29,18 @@ struct ImageConversion {
 // once the document is closed; false cancels, and the file keeps what was written so far.
 using ConversionProgress = std::function<bool(int32_t percent)>;
 
-// False when cancelled or when any step failed. A destination that cannot be written ends it
-// at once; a document without the PDF/A or the encryption asked for is removed; a page that
-// cannot be added is left out and the rest of the document is finished.
-bool convertImages(const ImageConversion& conversion, const ConversionProgress& progress);
+// What kept a conversion from being whole, for the caller to tell.
+struct ConversionFailures {
+    // Each page left out, in order: the index of its source, and why (the message text of the
+    // image code, OrvalisPdfEngine::getLastFailure).
+    std::vector<std::pair<size_t, std::string>> pages;
+    // Whether anything besides pages failed: the file, a set-up, the end of the document.
+    bool document = false;
+};
+
+// False when cancelled or when any step failed; failures, when given, says what failed. A
+// destination that cannot be written ends it at once; a document without the PDF/A or the
+// encryption asked for is removed; a page that cannot be added is left out and the rest of the
+// document is finished, unless no page at all could be written: that document is removed.
+bool convertImages(const ImageConversion& conversion, const ConversionProgress& progress,
+                   ConversionFailures* failures = nullptr);

@@ -25,18 +25,35 @@
 
 namespace {
 
+// Keeps the text of a failure; out of memory on the way, the text is lost, not the caller.
+void keep(std::string* failure, const char* text) noexcept {
+    if (failure == nullptr)
+        return;
+    try {
+        *failure = text != nullptr ? text : "";
+    } catch (...) {
+        failure->clear();
+    }
+}
+
 // Runs one step and turns what it throws into the step's result; the text of a standard
-// exception goes to standard error as it is.
+// exception goes to standard error as it is. With failure given, what the step said is kept
+// there: the message text, the standard exception's text, or ownText for anything else.
 template <class Step>
-int32_t guarded(Step&& step, int32_t onStandard, int32_t onText, int32_t onOther) {
+int32_t guarded(Step&& step, int32_t onStandard, int32_t onText, int32_t onOther,
+                std::string* failure = nullptr, const char* ownText = nullptr) {
+    keep(failure, "");
     try {
         return step();
     } catch (const std::exception& e) {
         std::fputs(e.what(), stderr);
+        keep(failure, e.what());
         return onStandard;
-    } catch (const char*) {
+    } catch (const char* text) {
+        keep(failure, text);
         return onText;
     } catch (...) {
+        keep(failure, ownText);
         return onOther;
     }
 }
@@ -119,10 +136,8 @@ int32_t OrvalisPdfEngine::openDocument(const std::u16string& path) {
             engine = std::make_unique<PdfEngine>();
             engine->newDocument();
             outputPath = path;
-            // Opening a FIFO for writing would wait for a reader, for ever.
-            std::error_code error;
-            if (std::filesystem::is_fifo(wideToUtf8(path), error))
-                return 0;
+            pagesAsked = pagesWritten = 0;
+            lastFailure.clear();
             return engine->beginDocument(path) ? 1 : 0;
         },
         3, 4, 4);
@@ -194,18 +209,32 @@ int32_t OrvalisPdfEngine::setEncryptionW(const std::string& method,
 }
 
 int32_t OrvalisPdfEngine::addImagePage(const std::u16string& path, int32_t mx, int32_t my) {
-    return documentStep([&] {
-        return openEngine("OrvalisPdfEngine::addImagePage ::: no document is open")
-            .addImagePage(path, mx, my);
-    });
+    static constexpr PageTexts texts = {
+        "OrvalisPdfEngine::addImagePage ::: no document is open",
+        "OrvalisPdfEngine::addImagePage ::: the page failed",
+        "OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file"};
+    return imagePage(texts, [&](PdfEngine& e) { return e.addImagePage(path, mx, my); });
 }
 
 int32_t OrvalisPdfEngine::addImagePageSized(const std::u16string& path, int32_t mx, int32_t my,
                                             int32_t width, int32_t height) {
-    return documentStep([&] {
-        return openEngine("OrvalisPdfEngine::addImagePageSized ::: no document is open")
-            .addImagePage2(path, mx, my, width, height);
-    });
+    static constexpr PageTexts texts = {
+        "OrvalisPdfEngine::addImagePageSized ::: no document is open",
+        "OrvalisPdfEngine::addImagePageSized ::: the page failed",
+        "OrvalisPdfEngine::addImagePageSized ::: the page cannot be written to the file"};
+    return imagePage(texts,
+                     [&](PdfEngine& e) { return e.addImagePage2(path, mx, my, width, height); });
+}
+
+template <class Build> int32_t OrvalisPdfEngine::imagePage(const PageTexts& texts, Build&& build) {
+    ++pagesAsked;
+    const int32_t r = guarded([&] { return build(openEngine(texts.noDocument)); }, 3, 4, 2,
+                              &lastFailure, texts.failed);
+    if (r == 1)
+        ++pagesWritten;
+    else if (r == 0)
+        keep(&lastFailure, texts.unwritten);
+    return r;
 }
 
 int32_t OrvalisPdfEngine::setDocumentInfo(const std::u16string& title, const std::u16string& author,
@@ -264,7 +293,14 @@ int32_t OrvalisPdfEngine::closeDocument() {
 }
 
 int32_t OrvalisPdfEngine::discardDocument() {
-    closeDocument();
+    // A document still open never reaches its destination: whatever stands there stays.
+    if (engine) {
+        const bool removed = engine->discardOutput();
+        fonts.clear();
+        engine->releaseObjects();
+        engine.reset();
+        return removed ? 1 : 3;
+    }
     // Only the file this facade wrote: never a folder or whatever else stands at the path.
     std::error_code error;
     const std::filesystem::path file(wideToUtf8(outputPath));
@@ -397,22 +433,14 @@ void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::s
 int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string& path, const std::string& method,
                                               const std::u16string& ownerPassword,
                                               const std::u16string& userPassword) {
-    lastFailure.clear();
     std::string temporary;
-    int32_t result = 0;
-    try {
-        rewriteEncrypted(path, method, ownerPassword, userPassword, temporary);
-    } catch (const std::exception& e) {
-        std::fputs(e.what(), stderr);
-        lastFailure = e.what();
-        result = 2;
-    } catch (const char* message) {
-        lastFailure = message != nullptr ? message : "";
-        result = 2;
-    } catch (...) {
-        lastFailure = "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be encrypted";
-        result = 1;
-    }
+    const int32_t result = guarded(
+        [&] {
+            rewriteEncrypted(path, method, ownerPassword, userPassword, temporary);
+            return 0;
+        },
+        2, 2, 1, &lastFailure,
+        "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be encrypted");
     if (!temporary.empty()) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);

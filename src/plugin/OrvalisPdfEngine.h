@@ -41,9 +41,15 @@ public:
     int32_t setEncryptionW(const std::string& method, const std::u16string& userPassword,
                            const std::u16string& ownerPassword);
     // One image on a new A4 page, or on a page of width by height points, written at once.
+    // When it fails, getLastFailure() says why.
     int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
     int32_t addImagePageSized(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
                               int32_t height);
+    // The image pages of the open document asked for, and those written.
+    int32_t getPagesAsked() const { return pagesAsked; }
+    int32_t getPagesWritten() const { return pagesWritten; }
+    // A page that the caller refused before asking (its file is no image) counts as asked.
+    void countRefusedPage() { ++pagesAsked; }
     int32_t setDocumentInfo(const std::u16string& title, const std::u16string& author,
                             const std::u16string& subject, const std::u16string& keywords,
                             const std::u16string& creator);
@@ -51,7 +57,9 @@ public:
     // cannot be written the document is not ended (its pages would refer to a missing font):
     // the file is closed without its cross-reference table and the result is a failure.
     int32_t closeDocument();
-    // closeDocument, then removes the file: 1 when it was removed, 3 when not.
+    // Removes the document's file: 1 when it was removed, 3 when not. An open document's file
+    // is dropped before it replaces the destination, so what stood there stays; a closed one's
+    // is removed from the destination.
     int32_t discardDocument();
 
     // Registers the font of the name (a TrueType path, written as a Unicode font) under the next
@@ -75,7 +83,9 @@ public:
     // The new file's path: the path without its last four characters (".pdf"), followed by
     // "Encrypted.pdf"; "" when the file name is shorter than four characters.
     static std::u16string encryptedPathOf(const std::u16string& path);
-    // The message text of the last encryptExistingFile that failed; "" after one that did not.
+    // Why the last image page or encryptExistingFile failed: the message text of the library
+    // (or the text of a standard exception, or, for a page, that it could not be written to
+    // the file); "" after one that did not.
     const std::string& getLastFailure() const { return lastFailure; }
 
     int32_t emptyOperation1(int32_t, const std::u16string&) { return 0; }
@@ -98,9 +108,20 @@ private:
                           const std::u16string& ownerPassword, const std::u16string& userPassword,
                           std::string& temporary);
 
+    // The texts of an image page's failures that no message text of the library tells.
+    struct PageTexts {
+        const char* noDocument;
+        const char* failed;
+        const char* unwritten;
+    };
+    // Runs the page builder on the open engine, counting the page and keeping its failure.
+    template <class Build> int32_t imagePage(const PageTexts& texts, Build&& build);
+
     std::unique_ptr<PdfEngine> engine;
     // Registered fonts by resource name, written in name order when the document is closed.
     std::map<std::string, std::unique_ptr<PdfDocFontInfo>> fonts;
     std::u16string outputPath;
     std::string lastFailure;
+    int32_t pagesAsked = 0;
+    int32_t pagesWritten = 0;
 };

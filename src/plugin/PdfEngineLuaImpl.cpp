@@ -1,7 +1,7 @@
 #include "plugin/PdfEngineLuaImpl.h"
 
 #include "pdf/document/PdfEngine.h"
-#include "platform/RegularFile.h"
+#include "platform/ReplacementFile.h"
 #include "plugin/ConversionOptions.h"
 #include "plugin/HostReports.h"
 #include "plugin/OrvalisPdfEngine.h"
@@ -107,8 +107,16 @@ void addImage(lua_State* L) {
     if (!takeText(L, source))
         return reportFailText(L, addName, "no source");
     source = enginePath(source);
-    if (const char* reason = checkSourceFile(source))
+    if (const char* reason = checkSourceFile(source)) {
+        // A page refused here is a page of the document all the same: one whose every page
+        // was refused is not kept.
+        if (takeText(L, destination)) {
+            const auto found = openDocuments.find(utf8ToWide(destination));
+            if (found != openDocuments.end())
+                found->second->countRefusedPage();
+        }
         return reportFailText(L, addName, reason);
+    }
     if (!takeText(L, destination))
         return reportFailText(L, addName, "no destination");
     const std::u16string path = utf8ToWide(destination);
@@ -125,7 +133,7 @@ void addImage(lua_State* L) {
     if (r == 1)
         reportOk(L, addName);
     else
-        reportFail(L, addName);
+        reportPageFail(L, addName, source, facade->getLastFailure());
 }
 
 void closePdfDoc(lua_State* L) {
@@ -144,6 +152,12 @@ void closePdfDoc(lua_State* L) {
     forget(path);
     const bool infoSet = facade->setDocumentInfo(u"", utf8ToWide(author), utf8ToWide(subject),
                                                  utf8ToWide(keywords), u"Orvalis") == 0;
+    // A document of no page is one that readers refuse: when every page failed, none is left
+    // (each AddImage said why). A document that was given no page still gets its empty file.
+    if (facade->getPagesAsked() > 0 && facade->getPagesWritten() == 0) {
+        facade->discardDocument();
+        return reportFailText(L, closeName, "no page could be written");
+    }
     const bool closed = facade->closeDocument() == 1;
     if (infoSet && closed)
         reportOk(L, closeName);
@@ -155,8 +169,7 @@ void closePdfDoc(lua_State* L) {
 
 bool isOpenDocument(const std::string& utf8Path) {
     for (const auto& entry : openDocuments) {
-        const std::string open = wideToUtf8(entry.first);
-        if (open == utf8Path || RegularFile::sameFile(open, utf8Path))
+        if (ReplacementFile::sameDestination(wideToUtf8(entry.first), utf8Path))
             return true;
     }
     return false;

@@ -18,7 +18,8 @@ struct lua_State;
 extern std::map<std::u16string, std::shared_ptr<OrvalisPdfEngine>> openDocuments;
 extern std::map<std::u16string, std::pair<int32_t, int32_t>> documentPageSizes;
 
-// Whether the UTF-8 path is, or names the same file as, a document held open.
+// Whether the UTF-8 path names the destination of a document held open (the same text, or the
+// same entry of the same folder once symbolic links are followed).
 bool isOpenDocument(const std::string& utf8Path);
 
 // Named only by the metatable's __tostring; the module makes no instance of it.

@@ -58,13 +58,7 @@ bool toPdf(lua_State* L) {
     if (isOpenDocument(target))
         return failWith(L, "destination is an open document");
 
-    const bool done =
-        runToPdf(L, utf8ToWide(destination), sources, options, author, keywords, subject);
-    if (done)
-        reportOk(L, toPdfName);
-    else
-        reportFail(L, toPdfName);
-    return done;
+    return runToPdf(L, utf8ToWide(destination), sources, options, author, keywords, subject);
 }
 
 } // namespace
@@ -81,8 +75,27 @@ bool runToPdf(lua_State* L, const std::u16string& destination,
     conversion.keywords = utf8ToWide(keywords);
     conversion.subject = utf8ToWide(subject);
     std::tie(conversion.pageWidth, conversion.pageHeight) = toPdfPageSize;
-    return convertImages(conversion,
-                         [L](int32_t percent) { return reportProgress(L, toPdfName, percent); });
+    bool cancelled = false;
+    ConversionFailures failures;
+    const bool done = convertImages(
+        conversion,
+        [L, &cancelled](int32_t percent) {
+            cancelled = !reportProgress(L, toPdfName, percent);
+            return !cancelled;
+        },
+        &failures);
+    if (done) {
+        reportOk(L, toPdfName);
+        return true;
+    }
+    // Each page left out says which and why; a failure that no page tells (the file, a
+    // set-up) is the bare report, and so is a cancellation, whatever failed before it.
+    if (!cancelled)
+        for (const auto& [index, message] : failures.pages)
+            reportPageFail(L, toPdfName, sources[index], message);
+    if (cancelled || failures.pages.empty() || failures.document)
+        reportFail(L, toPdfName);
+    return false;
 }
 
 bool setDocumentSize(lua_State* L, int32_t width, int32_t height) {

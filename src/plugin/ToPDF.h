@@ -20,8 +20,11 @@ int ToPDF(lua_State* L);
 int SetPDFDocumentSize(lua_State* L);
 
 // The conversion behind ToPDF, on checked arguments: one page per source, progress
-// reports, the document information, the end of the file. False when cancelled or when
-// any step failed (a page that cannot be added still lets the rest be finished).
+// reports, the document information, the end of the file, and the final report: ToPDF:OK,
+// or one "ToPDF:FAIL - <source>: <message>" for each page left out, and ToPDF:FAIL for any
+// other failure and for a cancellation. False when cancelled or when any step failed (a page that
+// cannot be added still lets the rest be finished; a document of which no page could be written is
+// removed).
 bool runToPdf(lua_State* L, const std::u16string& destination,
               const std::vector<std::string>& sources, const ConversionOptions& options,
               const std::string& author, const std::string& keywords, const std::string& subject);

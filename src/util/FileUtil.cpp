@@ -11,16 +11,22 @@
 
 namespace {
 
-int readBytes(const std::string& utf8Path, const std::string& shownPath, char** buffer,
-              size_t* size) {
-    std::string data;
+bool readReported(const std::string& utf8Path, const std::string& shownPath, std::string& data) {
     RegularFile::Stage stage;
     int error;
     if (!RegularFile::readAll(utf8Path, data, stage, error)) {
         std::fprintf(stderr, "bad : %s() fails, desired file %s, errno - %d",
                      stage == RegularFile::Read ? "read" : "open", shownPath.c_str(), error);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int readBytes(const std::string& utf8Path, const std::string& shownPath, char** buffer,
+              size_t* size) {
+    std::string data;
+    if (!readReported(utf8Path, shownPath, data))
+        return 1;
     char* out = static_cast<char*>(std::malloc(data.size()));
     if (out == nullptr && !data.empty()) {
         std::fprintf(stderr, "bad : malloc() fails, desired file %s, errno - %d", shownPath.c_str(),
@@ -53,6 +59,11 @@ std::string readString(const std::string& utf8Path) {
 int readFileBytes(const char* path, char** buffer, size_t* size) {
     std::string p = path != nullptr ? path : "";
     return readBytes(p, p, buffer, size);
+}
+
+int readFileBytes(const char* path, std::string& out) {
+    std::string p = path != nullptr ? path : "";
+    return readReported(p, p, out) ? 0 : 1;
 }
 
 int readFileBytesW(const char16_t* path, char** buffer, size_t* size) {

@@ -11,6 +11,8 @@
 // file <path>, errno - <n>" (no line end) to standard error, the outputs untouched.
 int readFileBytes(const char* path, char** buffer, size_t* size);
 int readFileBytesW(const char16_t* path, char** buffer, size_t* size);
+// The same into a byte string, without a second copy; out is untouched on failure.
+int readFileBytes(const char* path, std::string& out);
 
 // The whole file as a byte string; throws std::length_error when it cannot be read.
 std::string readFileString(const std::string& path);

@@ -202,22 +202,28 @@ class BadInputs(ConversionTest):
 
     SOURCES = [
         # (what, source name, reason of the refusal before anything is written, or None when
-        #  the page itself fails after the document was opened; whether it runs unprivileged)
-        ("missing source", "missing.jpg", "invalid source file path", False),
-        ("empty JPEG", "empty.jpg", "invalid source jpeg file", False),
-        ("empty TIFF", "empty.tif", "invalid source jpeg file", False),
-        ("truncated TIFF", "cut.tif", None, False),
-        ("truncated JPEG", "cut.jpg", None, False),
-        ("folder", "folder.tif", "invalid source file path", False),
-        ("FIFO", "fifo.jpg", "invalid source file path", False),
-        ("unreadable source", "locked.jpg", "invalid source file path", True),
-        ("100,000 x 100,000 TIFF", "huge.tif", None, False),
-        ("JPEG of only FF D8", "soi.jpg", None, False),
-        ("invalid UTF-8 in the source path", b"\xff\xfe.jpg", "invalid source file path", False),
+        #  the page itself fails after the document was opened; the message of the page's
+        #  failure; whether it runs unprivileged)
+        ("missing source", "missing.jpg", "invalid source file path", None, False),
+        ("empty JPEG", "empty.jpg", "invalid source jpeg file", None, False),
+        ("empty TIFF", "empty.tif", "invalid source jpeg file", None, False),
+        ("truncated TIFF", "cut.tif", None,
+         "PdfImage::PdfImage ::: TIFF strip cannot be decoded", False),
+        ("truncated JPEG", "cut.jpg", None, "PdfImage::PdfImage ::: JPEG data is cut short",
+         False),
+        ("folder", "folder.tif", "invalid source file path", None, False),
+        ("FIFO", "fifo.jpg", "invalid source file path", None, False),
+        ("unreadable source", "locked.jpg", "invalid source file path", None, True),
+        ("100,000 x 100,000 TIFF", "huge.tif", None,
+         "PdfImage::PdfImage ::: TIFF page is too large", False),
+        ("JPEG of only FF D8", "soi.jpg", None,
+         "ImageProbe::ImageProbe ::: JPEG data ends before its first scan", False),
+        ("invalid UTF-8 in the source path", b"\xff\xfe.jpg", "invalid source file path", None,
+         False),
     ]
 
     def test_sources_through_topdf(self):
-        for what, source, reason, unprivileged in self.SOURCES:
+        for what, source, reason, message, unprivileged in self.SOURCES:
             dest = "out.pdf"
             script = "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
                 lua_str(self.work_path(dest)), lua_list([self.work_path(source)]), PLAIN_PDFA,
@@ -225,15 +231,14 @@ class BadInputs(ConversionTest):
             if reason:
                 reports = ["ToPDF:FAIL - " + reason]
             else:
-                # The document is finished without the page, and the call says it failed.
-                reports = ["ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL"]
-            if self.check(what, script, dest, ["false"], reports, unprivileged) and not reason:
-                self.assertTrue(scans.qpdf_check(self.work_path(dest))[0])
-            if os.path.exists(self.work_path(dest)):
-                os.unlink(self.work_path(dest))
+                # The call names the page and says why; with no page written, no document
+                # is left.
+                reports = ["ToPDF:%90", "ToPDF:%100",
+                           "ToPDF:FAIL - %s: %s" % (self.work_path(source), message)]
+            self.check(what, script, None, ["false"], reports, unprivileged)
 
     def test_sources_through_pdfengine(self):
-        for what, source, reason, unprivileged in self.SOURCES:
+        for what, source, reason, message, unprivileged in self.SOURCES:
             dest = "doc.pdf"
             d = lua_str(self.work_path(dest))
             script = ("pdfengine.CreatePdfDoc(%s, %s, %s, 0, 0)\n"
@@ -242,7 +247,10 @@ class BadInputs(ConversionTest):
                       "pdfengine.ClosePdfDoc(%s, 'a', 'k', 's')\n" % (
                           d, PLAIN_PDFA, PLAIN_SECURE, d, lua_str(self.work_path(source)),
                           d, lua_str(self.work_path("scan.tif")), d))
-            failed = "AddImage:FAIL - " + reason if reason else "AddImage:FAIL"
+            if reason:
+                failed = "AddImage:FAIL - " + reason
+            else:
+                failed = "AddImage:FAIL - %s: %s" % (os.fsdecode(self.work_path(source)), message)
             # The document stays open and usable: the next page and the close go through.
             if self.check(what, script, dest, [],
                           ["CreatePdfDoc:OK", failed, "AddImage:OK", "ClosePdfDoc:OK"],
@@ -297,8 +305,9 @@ class BadInputs(ConversionTest):
                   "pdfengine.AddImage(%s, %s)\n"
                   "pdfengine.ClosePdfDoc(%s, 'a', 'k', 's')\n" % (
                       d, PLAIN_PDFA, PLAIN_SECURE, d, d, d, lua_str(w("scan.tif")), d))
+        # The open document's file takes its name only when it is closed.
         self.check("pdfengine", script, "doc.pdf", [],
-                   ["CreatePdfDoc:OK", "AddImage:FAIL - invalid source jpeg file",
+                   ["CreatePdfDoc:OK", "AddImage:FAIL - invalid source file path",
                     "AddImage:OK", "ClosePdfDoc:OK"])
         self.assertGoodPdf(w("doc.pdf"), 1)
 

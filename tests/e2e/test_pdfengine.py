@@ -112,7 +112,8 @@ class Documents(DocumentTest):
         self.assertEqual(r.reports, [
             "CreatePdfDoc:OK", "AddImage:OK",
             "CreatePdfDoc:FAIL - invalid pdf path",
-            "AddImage:FAIL",
+            "AddImage:FAIL - %s: ImageProbe::ImageProbe ::: JPEG data ends before its first "
+            "scan" % s["broken"],
             "AddImage:OK", "ClosePdfDoc:OK",
             "AddImage:FAIL - invalid pdf path", "ClosePdfDoc:FAIL - invalid pdf path",
             "CreatePdfDoc:OK", "AddImage:OK", "ClosePdfDoc:OK"])
@@ -189,8 +190,9 @@ class DocumentFailures(DocumentTest):
              "AddImage:FAIL - invalid source file path"),
             ("pdfengine.AddImage(%s, %s)" % (dest, lua_str(s["gif"])),
              "AddImage:FAIL - invalid source jpeg file"),
+            # The open document's file takes its name only when it is closed.
             ("pdfengine.AddImage(%s, %s)" % (dest, lua_str(pdf)),
-             "AddImage:FAIL - invalid source jpeg file"),
+             "AddImage:FAIL - invalid source file path"),
             ("pdfengine.AddImage(%s, %s)" % (lua_str(self.out("other.pdf")), lua_str(s["tif1"])),
              "AddImage:FAIL - invalid pdf path"),
             ("pdfengine.ClosePdfDoc()", "ClosePdfDoc:FAIL - no destination"),
@@ -266,10 +268,13 @@ class OutputThatFails(DocumentTest):
                          "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
                              lua_str(top), lua_list([s["gray"], s["jpg"]]), PLAIN_PDFA,
                              PLAIN_SECURE), preexec_fn=small_disk)
-        # The first page fits, the second does not.
-        self.assertEqual(r.reports, ["CreatePdfDoc:OK", "AddImage:OK", "AddImage:FAIL",
+        # The first page fits, the second does not; then the end of the file does not either.
+        unwritten = "%s: OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file"
+        self.assertEqual(r.reports, ["CreatePdfDoc:OK", "AddImage:OK",
+                                     "AddImage:FAIL - " + unwritten % s["jpg"],
                                      "ClosePdfDoc:FAIL",
-                                     "ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL"])
+                                     "ToPDF:%50", "ToPDF:%90", "ToPDF:%100",
+                                     "ToPDF:FAIL - " + unwritten % s["jpg"], "ToPDF:FAIL"])
         self.assertEqual(self.results(r), ["0 "] * 4 + ["false"])
 
 

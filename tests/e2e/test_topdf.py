@@ -247,8 +247,11 @@ class FailedConversions(ConversionTest):
         pdf = self.out("gap.pdf")
         r = self.run_clean(to_pdf(pdf, [s["tif1"], s["broken"], s["jpg"]]))
         self.assertEqual(self.results(r), ["false"])
-        self.assertEqual(r.reports, ["ToPDF:%36", "ToPDF:%63", "ToPDF:%90", "ToPDF:%100",
-                                     "ToPDF:FAIL"])
+        # The page left out is named, with what the image code said of it.
+        self.assertEqual(r.reports, [
+            "ToPDF:%36", "ToPDF:%63", "ToPDF:%90", "ToPDF:%100",
+            "ToPDF:FAIL - %s: ImageProbe::ImageProbe ::: JPEG data ends before its first scan" %
+            s["broken"]])
         self.assertGoodPdf(pdf, 2)
         self.assertEqual(scans.image_encodings(pdf), ["ccitt", "jpeg"])
 

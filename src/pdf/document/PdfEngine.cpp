@@ -16,11 +16,10 @@
 #include <algorithm>
 #include <limits>
 
-PdfEngine::PdfEngine(std::string c)
-    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(c)) {}
+PdfEngine::PdfEngine(std::string c) : tokenizer(std::move(c)) {}
 
 PdfEngine::PdfEngine(std::unique_ptr<RegularFileReader> file)
-    : outputBuffer(std::make_unique<char[]>(outputBufferSize)), tokenizer(std::move(file)) {}
+    : tokenizer(std::move(file)) {}
 
 PdfEngine::~PdfEngine() {
     // What the flushes reported written reaches the file, as it would have without workers.

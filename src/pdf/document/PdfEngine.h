@@ -21,9 +21,9 @@
 #include "pdf/objects/PdfWriteContext.h"
 #include "pdf/reader/PdfCharContentAnalyzer.h"
 #include "pdf/reader/PdfStreamSource.h"
+#include "platform/ReplacementFile.h"
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -171,14 +171,23 @@ public:
     // ---- Writer ----
 
     // Opens the output file and writes the header. Each returns false when the output is
-    // not good or anything failed inside.
+    // not good or anything failed inside. The file is written under a temporary name in the
+    // destination's folder (ReplacementFile).
     bool beginDocument(const std::u16string& path);
     // Writes every finished object (all but the pages root and the catalog) and frees it.
     bool flushObjects();
     // Writes the end of the document (the fonts, the remaining objects, the
-    // cross-reference table, the trailer) and closes the file. A font that cannot be written
-    // fails it: the file then has no cross-reference table.
+    // cross-reference table, the trailer), closes the file and renames it to the destination;
+    // after a failed write the file is removed instead, and whatever stood at the destination
+    // stays. A font that cannot be written fails it: the file then has no cross-reference
+    // table.
     bool endDocument();
+    // The file the document is being written to until endDocument puts it in place (a
+    // temporary name beside the destination), else "".
+    const std::string& getTemporaryPath() const { return output.temporaryPath(); }
+    // Drops the file being written, unfinished: the destination stays as it was. False when
+    // no file was open.
+    bool discardOutput();
     // Writes the whole document to a file of its own in one pass: "" when done, else the
     // text that was being assembled when it stopped.
     std::string writeDocument(const std::u16string& path);
@@ -300,16 +309,16 @@ private:
     void endPdfA(int32_t xmpConformanceCode);
     void appendHeader();
     void appendXrefAndTrailer(uint64_t xrefOffset);
-    static void openOutput(std::ofstream& file, const std::u16string& path, char* buffer,
-                           size_t bufferSize);
+    // The file is made under a temporary name beside the destination; false when it cannot be.
+    static bool openOutput(ReplacementFile& file, const std::u16string& path);
 
     std::unique_ptr<PdfFrame> trailer;
     PdfFrame* catalog = nullptr;
     PdfFrame* pagesRoot = nullptr;
 
-    // Declared before the stream, so that it outlives a file still open at destruction.
-    std::unique_ptr<char[]> outputBuffer;
-    std::ofstream outputFile;
+    // Renamed into place by endDocument; a document destroyed unfinished leaves it there as it
+    // is.
+    ReplacementFile output{outputBufferSize};
     uint64_t bytesWritten = 0;
     std::vector<uint64_t> objectOffsets;
     std::string textBuffer;

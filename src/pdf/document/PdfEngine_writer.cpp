@@ -70,21 +70,10 @@ void PdfEngine::appendXrefEntry(std::string& out, uint64_t offset) {
     out.append(entry, sizeof entry);
 }
 
-void PdfEngine::openOutput(std::ofstream& file, const std::u16string& path, char* buffer,
-                           size_t bufferSize) {
-    if (file.is_open())
-        file.close();
-    file.clear();
-    // The buffer only takes effect while no file is open.
-    if (buffer != nullptr)
-        file.rdbuf()->pubsetbuf(buffer, static_cast<std::streamsize>(bufferSize));
-    std::string utf8 = wideToUtf8(path);
-    // An empty conversion is an invalid path; a NUL would silently shorten it.
-    if (utf8.empty() || utf8.find('\0') != std::string::npos) {
-        file.setstate(std::ios::failbit);
-        return;
-    }
-    file.open(utf8, std::ios::out | std::ios::binary | std::ios::trunc);
+bool PdfEngine::openOutput(ReplacementFile& file, const std::u16string& path) {
+    // An empty conversion is an invalid path.
+    const std::string utf8 = wideToUtf8(path);
+    return !utf8.empty() && file.open(utf8);
 }
 
 void PdfEngine::appendHeader() {
@@ -97,7 +86,7 @@ void PdfEngine::writeBytes(const char* data, size_t count) {
     if (outputQueue != nullptr && !outputQueue->empty())
         outputQueue->addText(data, count);
     else
-        outputFile.write(data, static_cast<std::streamsize>(count));
+        output.stream().write(data, static_cast<std::streamsize>(count));
     bytesWritten += count;
 }
 
@@ -130,7 +119,7 @@ bool PdfEngine::queueStream(std::string_view data, PdfSecurityHandler* handler, 
     if (piece->outputSize(data.size()) != expected)
         throw "PdfEngine::appendStreamData ::: encrypted stream differs from its length";
     outputQueue->addJob(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                        std::move(piece), outputFile);
+                        std::move(piece), output.stream());
     bytesWritten += expected;
     return true;
 }
@@ -138,7 +127,7 @@ bool PdfEngine::queueStream(std::string_view data, PdfSecurityHandler* handler, 
 void PdfEngine::finishQueue() {
     if (outputQueue == nullptr)
         return;
-    outputQueue->writeReady(outputFile, true);
+    outputQueue->writeReady(output.stream(), true);
     outputQueue.reset();
 }
 
@@ -216,17 +205,17 @@ bool PdfEngine::beginDocument(const std::u16string& path) {
             version = '7';
         // Pieces of an earlier file that was never ended go to that file.
         finishQueue();
-        openOutput(outputFile, path, outputBuffer.get(), outputBufferSize);
+        openOutput(output, path);
         bytesWritten = 0;
         textBuffer.clear();
         appendHeader();
         writeText();
-        outputFile.flush();
+        output.stream().flush();
     } catch (...) {
         ok = false;
         textBuffer.clear();
     }
-    return ok && outputFile.good();
+    return ok && output.stream().good();
 }
 
 bool PdfEngine::flushObjects() {
@@ -252,17 +241,17 @@ bool PdfEngine::flushObjects() {
         }
         writeText();
         if (outputQueue != nullptr)
-            outputQueue->writeReady(outputFile, false);
-        outputFile.flush();
+            outputQueue->writeReady(output.stream(), false);
+        output.stream().flush();
         flushFrom = static_cast<size_t>(nextNumber);
         currentResources.reset();
     } catch (...) {
         ok = false;
         textBuffer.clear();
-        outputFile.flush(); // what was written so far reaches the file
+        output.stream().flush(); // what was written so far reaches the file
     }
     flushing = false;
-    return ok && outputFile.good();
+    return ok && output.stream().good();
 }
 
 void PdfEngine::embedFonts(bool setSubsetFirst) {
@@ -378,8 +367,15 @@ bool PdfEngine::endDocument() {
         ok = false;
         textBuffer.clear();
     }
-    outputFile.close();
-    return ok && outputFile.good();
+    // Put in place unless a write failed: an unfinished file stays, as it was written.
+    const bool written = output.commit();
+    return ok && written;
+}
+
+bool PdfEngine::discardOutput() {
+    // Nothing more is written: the workers are joined and their pieces dropped.
+    outputQueue.reset();
+    return output.discard();
 }
 
 std::string PdfEngine::writeDocument(const std::u16string& path) {
@@ -388,8 +384,7 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
             version = '7';
         // Pieces of a streamed file that was never ended go to that file first.
         finishQueue();
-        openOutput(outputFile, path, outputBuffer.get(), outputBufferSize);
-        if (!outputFile.good())
+        if (!openOutput(output, path))
             return "PdfEngine::writeDocument ::: the file cannot be written";
         embedFonts(false);
         // Written once: a second pass must not write them again.
@@ -413,15 +408,15 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
         writeText();
         appendXrefAndTrailer(bytesWritten + 1);
         writeText();
-        outputFile.close();
         // A file that could not be written is no success, though the pass completed.
-        if (!outputFile.good())
+        if (!output.commit())
             return "PdfEngine::writeDocument ::: the file cannot be written";
         return textBuffer;
     } catch (...) {
         std::string partial = std::move(textBuffer);
         textBuffer.clear();
-        outputFile.close();
+        // What was written stays, unless a write failed.
+        output.commit();
         if (partial.empty())
             partial = "PdfEngine::writeDocument ::: the document cannot be written";
         return partial;

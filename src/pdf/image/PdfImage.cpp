@@ -12,6 +12,7 @@
 #include "util/StringUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -37,13 +38,20 @@ int32_t tiffResolution(std::optional<float> field, uint16_t unit) {
     return clampToInt32(ImageProbe::usableResolution(value));
 }
 
+// A whole number of points as an integer, a fraction in the library's real form: a thin image
+// keeps the fraction of a point it is drawn at.
+std::string placementNumber(double points) {
+    if (points == std::trunc(points) && std::abs(points) < 2147483647.0)
+        return intToString(static_cast<int32_t>(points));
+    return doubleToString(points);
+}
+
 } // namespace
 
-int32_t pixelsToPoints(int32_t px, int32_t dpi) {
+double pixelsToPoints(int32_t px, int32_t dpi) {
     if (dpi == 0)
         return 0;
-    const float points = static_cast<float>(static_cast<double>(px) * 72.0 / dpi);
-    return clampToInt32(static_cast<double>(points) + 0.5);
+    return static_cast<double>(px) * 72.0 / dpi;
 }
 
 PdfImage::PdfImage(std::u16string sourcePath) {
@@ -196,6 +204,11 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
     Group4Encoder encoder(w, TiffHandle::kMaxAllocation);
     const uint32_t strips = source.numberOfStrips();
     const int errorsBefore = source.errorCount();
+    // The bits of a row's last byte that hold pixels (rows are packed from the high bit); the
+    // fax decoders write only those and leave the padding bits as they were.
+    const unsigned tailBits = w % 8;
+    const unsigned char tailMask =
+        tailBits == 0 ? 0xFF : static_cast<unsigned char>(0xFF00u >> tailBits);
     uint32_t row = 0;
     for (uint32_t s = 0; s < strips && row < h; ++s) {
         const uint64_t rows = std::min<uint64_t>(stripRows, h - row);
@@ -206,7 +219,8 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
         // Group 4 data that ends early is decoded with a warning only, and Deflate data that
         // decodes to more than the strip may leave the end of it unwritten without any: the
         // rows there keep what they held. A byte of the last row that keeps a mark is decoded
-        // again under another mark; a byte that differs then was never written.
+        // again under the other mark, which differs in every bit; a byte whose pixel bits
+        // differ then was never written.
         unsigned char* lastRow = buffer.get() + (rows - 1) * rowSize;
         auto decode = [&](unsigned char mark) {
             std::fill_n(lastRow, rowSize, mark);
@@ -219,7 +233,9 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
         if (std::find(lastRow, lastRow + rowSize, firstMark) != lastRow + rowSize) {
             const std::vector<unsigned char> first(lastRow, lastRow + rowSize);
             decode(secondMark);
-            if (!std::equal(first.begin(), first.end(), lastRow))
+            const bool samePixels = std::equal(first.begin(), first.end() - 1, lastRow) &&
+                                    ((first.back() ^ lastRow[rowSize - 1]) & tailMask) == 0;
+            if (!samePixels)
                 throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
         }
         for (uint64_t r = 0; r < rows; ++r, ++row)
@@ -250,7 +266,8 @@ void PdfImage::openProbed(std::string bytes) {
         imageKind = kindBmp;
         break;
     default:
-        throw "PdfImage::PdfImage ::: Can't open JPEG image";
+        // PNG, an empty file, text: nothing the image code knows.
+        throw "PdfImage::PdfImage ::: image format is unknown";
     }
     const uint32_t limit = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
     width = static_cast<int32_t>(std::min(probe.width(), limit));
@@ -354,24 +371,30 @@ std::string PdfImage::getPageContent(int32_t mx, int32_t my, int32_t pageWidth,
                                      int32_t pageHeight) const {
     int32_t dpiX, dpiY;
     placementDpi(dpiX, dpiY);
-    int32_t w = pixelsToPoints(width, dpiX);
-    int32_t h = pixelsToPoints(height, dpiY);
+    double w = pixelsToPoints(width, dpiX);
+    double h = pixelsToPoints(height, dpiY);
 
     const double aw = static_cast<double>(pageWidth) - 2.0 * mx;
     const double ah = static_cast<double>(pageHeight) - 2.0 * my;
     if (!(w < aw && h < ah)) {
-        const double s = std::max(w / aw, h / ah);
-        w = clampToInt32(w / s);
-        h = clampToInt32(h / s);
+        // The side that decides the scale gets the room exactly, not a quotient a hair off it.
+        const double sw = w / aw, sh = h / ah;
+        if (sw >= sh) {
+            h /= sw;
+            w = aw;
+        } else {
+            w /= sh;
+            h = ah;
+        }
     }
-    const int32_t x = clampToInt32((static_cast<int64_t>(pageWidth) - w) / 2);
-    const int32_t y = clampToInt32((static_cast<int64_t>(pageHeight) - h) / 2);
+    const double x = (pageWidth - w) / 2;
+    const double y = (pageHeight - h) / 2;
 
     std::string text;
     for (const std::string& item :
-         {std::string("q"), intToString(w), std::string("0"), std::string("0"), intToString(h),
-          intToString(x), intToString(y), std::string("cm"), std::string("/Img1 Do"),
-          std::string("Q")}) {
+         {std::string("q"), placementNumber(w), std::string("0"), std::string("0"),
+          placementNumber(h), placementNumber(x), placementNumber(y), std::string("cm"),
+          std::string("/Img1 Do"), std::string("Q")}) {
         text += item;
         text += '\n';
     }

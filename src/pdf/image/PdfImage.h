@@ -57,7 +57,8 @@ public:
     std::unique_ptr<PdfStream> createXObject() &&;
 
     // The content text that draws the image as /Img1, centred on a page of pageWidth by
-    // pageHeight points and scaled down to fit within the margins mx and my.
+    // pageHeight points and scaled down to fit within the margins mx and my. Sizes and
+    // positions keep their fractions of a point, so no image is drawn 0 wide or high.
     std::string getPageContent(int32_t mx, int32_t my, int32_t pageWidth, int32_t pageHeight) const;
 
     void setName(std::string text) { name = std::move(text); }
@@ -111,5 +112,5 @@ private:
     std::u16string path;
 };
 
-// A length in pixels at dpi dots per inch as whole points; 0 when dpi is 0.
-int32_t pixelsToPoints(int32_t px, int32_t dpi);
+// A length in pixels at dpi dots per inch in points, fractions kept; 0 when dpi is 0.
+double pixelsToPoints(int32_t px, int32_t dpi);

@@ -188,8 +188,10 @@ TEST(PdfEngineParallel, NoWorkerOutlivesTheDocument) {
                   last.size() + dict.size() + length + std::string("\nendstream\nendobj\n").size());
     }
 
-    // Discarded by the facade, as a failed conversion is: no file, no worker.
+    // Discarded by the facade, as a failed conversion is: no worker, and no file of its own;
+    // the file that stood at the destination stays as it was.
     {
+        const std::string before = readFile(path);
         OrvalisPdfEngine facade;
         ASSERT_EQ(facade.openDocument(utf8ToWide(path)), 1);
         facade.getEngine()->setEncryptionWorkers(3);
@@ -200,13 +202,16 @@ TEST(PdfEngineParallel, NoWorkerOutlivesTheDocument) {
         EXPECT_EQ(threadCount(), base + 3);
         EXPECT_EQ(facade.discardDocument(), 1);
         EXPECT_EQ(threadCount(), base);
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(readFile(path), before);
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, 1);
     }
 }
 
 // The file stops growing in the middle of the batch: the flush that writes the piece that does
 // not fit, or the end of the document at the latest, reports the failure, with workers as
-// without them; so does a destination that takes no byte at all.
+// without them, and the file is removed; so does a destination that takes no byte at all.
 TEST(PdfEngineParallel, AFailedWriteIsReported) {
     const std::vector<std::string> raws =
         randomStreams({300000, 400000, 500000, 300000, 200000, 600000, 100, 300000}, 5);
@@ -229,7 +234,8 @@ TEST(PdfEngineParallel, AFailedWriteIsReported) {
         EXPECT_TRUE(w.flushes[0]);
         EXPECT_TRUE(w.flushes[1]);
         EXPECT_FALSE(w.flushes.back());
-        EXPECT_LE(std::filesystem::file_size(path), 1000000u);
+        // No file cut short is left, under its name or another.
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     sigaction(SIGXFSZ, &old, nullptr);

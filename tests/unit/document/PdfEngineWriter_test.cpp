@@ -70,8 +70,11 @@ TEST(PdfEngineWriter, DocumentWithoutPages) {
     PdfEngine e;
     e.newDocument();
     ASSERT_TRUE(e.beginDocument(wide(path)));
-    EXPECT_EQ(readFile(path), header); // the header is in the file at once
+    // The header is in the file at once; the file has a name of its own until it ends.
+    EXPECT_EQ(readFile(e.getTemporaryPath()), header);
+    EXPECT_FALSE(std::filesystem::exists(path));
     ASSERT_TRUE(e.endDocument());
+    EXPECT_EQ(e.getTemporaryPath(), "");
 
     std::string f = readFile(path);
     // The end pass: its own LF, then objects 1, 2 and 3 in number order.
@@ -110,10 +113,11 @@ TEST(PdfEngineWriter, StreamDataGoesWhereTheWriterSendsIt) {
     std::string text = "head ";
     stream->write(&text, &e);
     EXPECT_EQ(text, "head <</Length 3000>>stream\n" + data + "\nendstream");
-    EXPECT_EQ(readFile(path), header);
+    EXPECT_EQ(readFile(e.getTemporaryPath()), header);
     const int32_t number = e.addObject(std::move(stream))->getObjectNumber();
     ASSERT_TRUE(e.flushObjects());
-    EXPECT_NE(readFile(path).find(frame(number, text.substr(5))), std::string::npos);
+    EXPECT_NE(readFile(e.getTemporaryPath()).find(frame(number, text.substr(5))),
+              std::string::npos);
     ASSERT_TRUE(e.endDocument());
     e.releaseObjects();
 }
@@ -182,10 +186,10 @@ TEST(PdfEngineWriter, HundredsOfPagesFlushedOneByOne) {
         ASSERT_EQ(e.getObject(e.getNextNumber() - 1), nullptr) << p;
     }
     // Two flushes with nothing new: one LF each, no frame.
-    std::string before = readFile(path);
+    std::string before = readFile(e.getTemporaryPath());
     ASSERT_TRUE(e.flushObjects());
     ASSERT_TRUE(e.flushObjects());
-    EXPECT_EQ(readFile(path), before + "\n\n");
+    EXPECT_EQ(readFile(e.getTemporaryPath()), before + "\n\n");
     ASSERT_TRUE(e.endDocument());
     e.releaseObjects();
 
@@ -397,11 +401,11 @@ TEST(PdfEngineWriter, FailuresAreReported) {
         ASSERT_TRUE(e.beginDocument(wide(path)));
         addGrayPage(e, 2, 0);
         ASSERT_TRUE(e.flushObjects());
-        std::string afterPage = readFile(path);
+        std::string afterPage = readFile(e.getTemporaryPath());
         e.addObject(std::make_unique<Exploding>());
         EXPECT_FALSE(e.flushObjects());
         // The flush's LF and the frame's LF; nothing of the failed object.
-        EXPECT_EQ(readFile(path), afterPage + "\n\n");
+        EXPECT_EQ(readFile(e.getTemporaryPath()), afterPage + "\n\n");
         // The end fails too (the object is still there), but the file is closed.
         EXPECT_FALSE(e.endDocument());
         std::string f = readFile(path);
@@ -422,7 +426,7 @@ TEST(PdfEngineWriter, StoppedConversionKeepsWhatWasFlushed) {
         ASSERT_TRUE(e.beginDocument(wide(path)));
         addGrayPage(e, 2, 0);
         ASSERT_TRUE(e.flushObjects());
-        flushed = readFile(path);
+        flushed = readFile(e.getTemporaryPath());
         addGrayPage(e, 2, 0); // never flushed
     }
     EXPECT_EQ(readFile(path), flushed);

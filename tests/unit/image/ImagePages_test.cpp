@@ -92,7 +92,7 @@ TEST(ImagePages, TwoPagesInANewDocument) {
     // Written by the page's flush: nothing of it waits in the table.
     for (int n = 4; n <= 7; ++n)
         EXPECT_EQ(d.engine.getObject(n), nullptr) << n;
-    EXPECT_NE(objectText(fixtures::readFile(d.path), 7), "");
+    EXPECT_NE(objectText(fixtures::readFile(d.engine.getTemporaryPath()), 7), "");
     EXPECT_EQ(d.engine.addImagePage(wide(jpeg), 0, 0), 1);
     const std::string file = d.finish();
     expectValid(d.path);
@@ -110,8 +110,12 @@ TEST(ImagePages, TwoPagesInANewDocument) {
     }
     EXPECT_EQ(objectText(file, 1), "<</Type/Pages/Count 2/Kids[7 0 R 11 0 R]>>");
     // The content stream is the placement text, uncompressed.
-    EXPECT_EQ(streamDict(file, 4), "<</Length 32>>");
-    EXPECT_EQ(streamData(file, 4), "q\n595\n0\n0\n842\n0\n0\ncm\n/Img1 Do\nQ\n");
+    // The A4 scan is 595.2 x 841.92 points: its width fills the page, its height keeps the
+    // fraction of a point that the scale gives.
+    const std::string content =
+        "q\n595\n0\n0\n841.63709677419342369831\n0\n0.18145161290328815085\ncm\n/Img1 Do\nQ\n";
+    EXPECT_EQ(streamDict(file, 4), "<</Length " + std::to_string(content.size()) + ">>");
+    EXPECT_EQ(streamData(file, 4), content);
     EXPECT_EQ(pageSizes(d.path, 2), (std::vector<std::string>{"595 x 842", "595 x 842"}));
 }
 

@@ -3,6 +3,7 @@
 #include "ImageTestKit.h"
 #include "TempDir.h"
 
+#include "util/NumberText.h"
 #include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
@@ -363,18 +364,33 @@ TEST(PdfImageTiff, RefusesWhatItCannotEncode) {
     }
 }
 
-// A page decoded whole is taken whatever the last row of each strip holds.
+// A page decoded whole is taken whatever the last row of each strip holds, also when the row
+// does not end on a byte: the fax decoders leave the padding bits of its last byte alone.
 TEST(PdfImageTiff, AnyLastRowOfAStripIsTaken) {
-    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_CCITTFAX4}) {
-        for (int value = 0; value < 256; ++value) {
-            SCOPED_TRACE(std::to_string(compression) + " " + std::to_string(value));
-            TiffPage p = noisePage(40, 12);
-            p.compression = compression;
-            p.rowsPerStrip = 6;
-            for (uint32_t row : {5u, 11u})
-                p.pixels.replace(row * p.rowBytes(), p.rowBytes(), p.rowBytes(), char(value));
-            std::istringstream in(writeTiff({p}));
-            EXPECT_EQ(thrownText([&] { PdfImage image(in); }), "");
+    for (uint32_t width : {40u, 41u, 47u}) {
+        for (uint16_t compression :
+             {COMPRESSION_NONE, COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4}) {
+            for (int value = 0; value < 256; ++value) {
+                SCOPED_TRACE(std::to_string(width) + " " + std::to_string(compression) + " " +
+                             std::to_string(value));
+                TiffPage p = noisePage(width, 12);
+                p.compression = compression;
+                p.rowsPerStrip = 6;
+                for (uint32_t row : {5u, 11u})
+                    p.pixels.replace(row * p.rowBytes(), p.rowBytes(), p.rowBytes(), char(value));
+                const std::string tiff = writeTiff({p});
+                std::istringstream in(tiff);
+                EXPECT_EQ(thrownText([&] {
+                              PdfImage image(in);
+                              // Rows of no ink, full ink, and of either mark, seen by poppler.
+                              if (value != 0x00 && value != 0xFF && value != 0x5A && value != 0xA5)
+                                  return;
+                              TempDir dir;
+                              const Pnm out = extracted(dir, writeA4(dir, image, "page"));
+                              EXPECT_EQ(differingRows(bitmapOf(out), firstPage(tiff)), 0u);
+                          }),
+                          "");
+            }
         }
     }
 }
@@ -403,6 +419,40 @@ TEST(PdfImageRoad, SignatureChoosesTheRoad) {
     }
 }
 
+// A BigTIFF takes the TIFF road in either byte order and gives the page a classic TIFF of it
+// gives; the checks of a page hold for it as for any TIFF.
+TEST(PdfImageRoad, BigTiffIsATiff) {
+    TempDir dir;
+    TiffPage bilevel = noisePage(203, 61);
+    bilevel.compression = COMPRESSION_CCITTFAX4;
+    bilevel.rowsPerStrip = 16;
+    TiffPage gray = noisePage(64, 16);
+    gray.bits = 8;
+    gray.pixels.assign(gray.rowBytes() * gray.height, '\x80');
+    const std::string classic = dir.write("classic.tif", writeTiff({bilevel}));
+    const std::string grayPage = dir.write("gray.tif", writeTiff({gray}));
+    const std::string expected = PdfImage(wide(classic)).getData();
+    for (const char* order : {"-L", "-B"}) {
+        SCOPED_TRACE(order);
+        const std::string big = (dir.path() / "big.tif").string();
+        const std::string bigGray = (dir.path() / "biggray.tif").string();
+        for (const auto& [from, to] : {std::pair{classic, big}, std::pair{grayPage, bigGray}}) {
+            const ToolResult r = runTool(std::string("tiffcp -8 ") + order + " " +
+                                         shellQuote(from) + " " + shellQuote(to));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        ASSERT_EQ(fixtures::readFile(big).substr(0, 4),
+                  std::string(order[1] == 'L' ? "II+\0" : "MM\0+", 4));
+        const PdfImage image(wide(big));
+        EXPECT_EQ(image.getKind(), PdfImage::kindTiff);
+        EXPECT_EQ(image.getWidth(), 203);
+        EXPECT_EQ(image.getHeight(), 61);
+        EXPECT_TRUE(image.getData() == expected);
+        EXPECT_EQ(thrownText([&] { PdfImage refused(wide(bigGray)); }),
+                  "PdfImage::PdfImage ::: TIFF page is not bilevel");
+    }
+}
+
 TEST(PdfImageRoad, UnreadableOrUnknownFilesFail) {
     TempDir dir;
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
@@ -415,8 +465,10 @@ TEST(PdfImageRoad, UnreadableOrUnknownFilesFail) {
         {"missing", (dir.path() / "missing.tif").string(),
          "PdfImage::PdfImage ::: Can't open image file"},
         {"directory", dir.path().string(), "PdfImage::PdfImage ::: Can't open image file"},
-        {"empty", dir.write("empty.jpg", ""), "PdfImage::PdfImage ::: Can't open JPEG image"},
-        {"PNG", dir.write("a.png", png), "PdfImage::PdfImage ::: Can't open JPEG image"},
+        {"empty", dir.write("empty.jpg", ""), "PdfImage::PdfImage ::: image format is unknown"},
+        {"PNG", dir.write("a.png", png), "PdfImage::PdfImage ::: image format is unknown"},
+        {"text", dir.write("a.txt", "just some text\n"),
+         "PdfImage::PdfImage ::: image format is unknown"},
         // A lossless frame cannot be passed through as DCT data: the probe says why.
         {"lossless JPEG",
          dir.write("l.jpg", std::string("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x10\x00\x10\x01\x01"
@@ -566,8 +618,34 @@ TEST(PdfImageJpeg, AdobeCmykRendersLikeTheJpeg) {
     EXPECT_LT(meanDifference(readPnm(gs), reference), 1.0);
 }
 
+namespace {
+
+// The numbers of a placement text "q w 0 0 h x y cm /Img1 Do Q", one item a line; empty when
+// the text has another form. Each number is a whole number or the library's real text of
+// itself.
+std::vector<double> placementOf(const std::string& text) {
+    std::vector<std::string> items;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        items.push_back(line);
+    if (items.size() != 10 || items[0] != "q" || items[2] != "0" || items[3] != "0" ||
+        items[7] != "cm" || items[8] != "/Img1 Do" || items[9] != "Q")
+        return {};
+    std::vector<double> numbers;
+    for (size_t i : {1, 4, 5, 6}) {
+        const double v = std::strtod(items[i].c_str(), nullptr);
+        const bool whole = items[i].find('.') == std::string::npos;
+        EXPECT_EQ(items[i], whole ? std::to_string(int64_t(v)) : doubleToString(v));
+        numbers.push_back(v);
+    }
+    return numbers;
+}
+
+} // namespace
+
 // Placement: the size in points from the pixels and the resolution, scaled down to fit inside
-// the margins, centred on the whole page.
+// the margins, centred on the whole page; fractions of a point are kept, so the thinnest image
+// is still drawn.
 TEST(PdfImagePlacement, ContentTextTable) {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
@@ -576,30 +654,38 @@ TEST(PdfImagePlacement, ContentTextTable) {
         std::optional<float> xRes, yRes;
         uint16_t unit;
         int32_t mx, my, pageWidth, pageHeight;
-        int32_t w, h, x, y;
+        double w, h, x, y;
     } cases[] = {
-        {"A4 scan at 300 dpi fills A4", 2480, 3508, 300.f, 300.f, RESUNIT_INCH, 0, 0, 595, 842, 595,
-         842, 0, 0},
+        // 595.2 x 841.92 points: the width decides the scale.
+        {"A4 scan at 300 dpi fills A4's width", 2480, 3508, 300.f, 300.f, RESUNIT_INCH, 0, 0, 595,
+         842, 595, 841.92 * 595 / 595.2, 0, (842 - 841.92 * 595 / 595.2) / 2},
         {"small image is centred", 600, 400, 200.f, 200.f, RESUNIT_INCH, 0, 0, 595, 842, 216, 144,
-         189, 349},
+         189.5, 349},
         {"fixed page size", 600, 400, 200.f, 200.f, RESUNIT_INCH, 0, 0, 300, 400, 216, 144, 42,
          128},
         {"margins shrink the room, not the page", 2480, 3508, 300.f, 300.f, RESUNIT_INCH, 50, 50,
-         595, 842, 495, 700, 50, 71},
+         595, 842, 495, 841.92 * 495 / 595.2, 50, (842 - 841.92 * 495 / 595.2) / 2},
         {"a side equal to the room counts as not fitting", 1190, 842, 144.f, 72.f, RESUNIT_INCH, 0,
          0, 595, 842, 595, 842, 0, 0},
-        {"centimetres", 1181, 1181, 118.11f, 118.11f, RESUNIT_CENTIMETER, 0, 0, 595, 842, 283, 283,
-         156, 279},
+        {"centimetres", 1181, 1181, 118.11f, 118.11f, RESUNIT_CENTIMETER, 0, 0, 595, 842, 283.44,
+         283.44, 155.78, 279.28},
         {"no resolution: 72 dpi", 1190, 400, std::nullopt, std::nullopt, RESUNIT_INCH, 0, 0, 595,
          842, 595, 200, 0, 321},
         {"one axis takes the other's", 2480, 3508, 300.f, std::nullopt, RESUNIT_INCH, 0, 0, 595,
-         842, 595, 842, 0, 0},
+         842, 595, 841.92 * 595 / 595.2, 0, (842 - 841.92 * 595 / 595.2) / 2},
         {"one axis takes the other's (y)", 600, 400, std::nullopt, 200.f, RESUNIT_INCH, 0, 0, 595,
-         842, 216, 144, 189, 349},
+         842, 216, 144, 189.5, 349},
         {"infinite and huge are missing", 1190, 400, inf, 1e30f, RESUNIT_INCH, 0, 0, 595, 842, 595,
          200, 0, 321},
         {"below 1 dpi is missing", 1190, 400, 0.5f, 0.25f, RESUNIT_INCH, 0, 0, 595, 842, 595, 200,
          0, 321},
+        // 4800 x 2.4 points, scaled by 4800 / 595: a line a quarter of a point high.
+        {"very wide", 20000, 10, 300.f, 300.f, RESUNIT_INCH, 0, 0, 595, 842, 595, 2.4 * 595 / 4800,
+         0, (842 - 2.4 * 595 / 4800) / 2},
+        // 2.4 x 14400 points, scaled by 14400 / 842.
+        {"very tall", 10, 60000, 300.f, 300.f, RESUNIT_INCH, 0, 0, 595, 842, 2.4 * 842 / 14400, 842,
+         (595 - 2.4 * 842 / 14400) / 2, 0},
+        {"one pixel", 1, 1, 300.f, 300.f, RESUNIT_INCH, 0, 0, 595, 842, 0.24, 0.24, 297.38, 420.88},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -610,9 +696,15 @@ TEST(PdfImagePlacement, ContentTextTable) {
         p.yResolution = c.yRes;
         p.unit = c.unit;
         const PdfImage image(wide(dir.write("p.tif", writeTiff({p}))));
-        EXPECT_EQ(image.getPageContent(c.mx, c.my, c.pageWidth, c.pageHeight),
-                  "q\n" + std::to_string(c.w) + "\n0\n0\n" + std::to_string(c.h) + "\n" +
-                      std::to_string(c.x) + "\n" + std::to_string(c.y) + "\ncm\n/Img1 Do\nQ\n");
+        const std::string text = image.getPageContent(c.mx, c.my, c.pageWidth, c.pageHeight);
+        const std::vector<double> n = placementOf(text);
+        ASSERT_EQ(n.size(), 4u) << text;
+        EXPECT_NEAR(n[0], c.w, 1e-9) << text;
+        EXPECT_NEAR(n[1], c.h, 1e-9) << text;
+        EXPECT_NEAR(n[2], c.x, 1e-9) << text;
+        EXPECT_NEAR(n[3], c.y, 1e-9) << text;
+        EXPECT_GT(n[0], 0);
+        EXPECT_GT(n[1], 0);
     }
 }
 
@@ -642,14 +734,15 @@ TEST(PdfImagePlacement, JpegWithoutResolution) {
 
 TEST(PixelsToPoints, Table) {
     const struct {
-        int32_t px, dpi, points;
+        int32_t px, dpi;
+        double points;
     } cases[] = {
-        {2480, 300, 595}, {3508, 300, 842}, {600, 200, 216},
-        {400, 200, 144},  {1000, 0, 0},     {1, 300, 0},
-        {3, 300, 1},      {0, 300, 0},      {2147483647, 1, std::numeric_limits<int32_t>::max()},
+        {2480, 300, 595.2}, {3508, 300, 841.92}, {600, 200, 216},
+        {400, 200, 144},    {1000, 0, 0},        {1, 300, 0.24},
+        {3, 300, 0.72},     {0, 300, 0},         {2147483647, 1, 2147483647.0 * 72},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pixelsToPoints(c.px, c.dpi), c.points) << c.px << " at " << c.dpi;
+        EXPECT_DOUBLE_EQ(pixelsToPoints(c.px, c.dpi), c.points) << c.px << " at " << c.dpi;
 }
 
 // An image read from a stream starts at the stream's beginning and keeps its data, TIFF or
@@ -669,7 +762,7 @@ TEST(PdfImageStreams, ReadFromTheBeginning) {
     }
     std::istringstream empty;
     EXPECT_EQ(thrownText([&] { PdfImage image(empty); }),
-              "PdfImage::PdfImage ::: Can't open JPEG image");
+              "PdfImage::PdfImage ::: image format is unknown");
 }
 
 // Each XObject is a new stream with its own copy; the moving form hands the data over.

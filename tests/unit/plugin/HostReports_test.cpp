@@ -3,6 +3,7 @@
 #include "CancelEventHost.h"
 #include "LuaTestHost.h"
 #include "platform/CancelEvent.h"
+#include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,47 @@ TEST_F(HostReportsTest, ComposedReportsShareTheLimit) {
     reportFailText(L, "ToPDF", tooLong.c_str());
     EXPECT_EQ(GetCapturedStderr(), "String too long\n");
     EXPECT_EQ(host.reports(), Texts{"ToPDF:FAIL - " + fits});
+}
+
+// A page's failure names the source as given and the message; a path too long for the limit
+// keeps its end (the file's name), cut between two characters, and the report still arrives.
+TEST_F(HostReportsTest, PageFailureNamesTheSourceWithinTheLimit) {
+    const std::string message = "PdfImage::PdfImage ::: TIFF page is not bilevel";
+    const std::string head = "AddImage:FAIL - ";
+    const size_t room = maxReportLength - head.size() - 2 - message.size();
+    std::string deep = "/scans";
+    while (deep.size() < 3000)
+        deep += "/\u00e9t\u00e9"; // two bytes a character
+    const struct {
+        const char* what;
+        std::string source;
+        std::string expected; // the source part of the report
+    } rows[] = {
+        {"short path", "/home/ann/scan 1.tif", "/home/ann/scan 1.tif"},
+        {"a path that fills the report", "/" + std::string(room - 1, 'a'),
+         "/" + std::string(room - 1, 'a')},
+        {"one byte more", "/" + std::string(room, 'a'), "..." + std::string(room - 3, 'a')},
+        {"a deep path of two-byte characters", deep + "/page.tif", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        host.clearReports();
+        CaptureStderr();
+        reportPageFail(L, "AddImage", r.source, message);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        ASSERT_EQ(host.reports().size(), 1u);
+        const std::string report = host.reports()[0];
+        EXPECT_LE(report.size(), maxReportLength);
+        if (!r.expected.empty()) {
+            EXPECT_EQ(report, head + r.expected + ": " + message);
+        } else {
+            const std::string tail = "/page.tif: " + message;
+            EXPECT_EQ(report.compare(0, head.size() + 3, head + "..."), 0) << report;
+            EXPECT_EQ(report.compare(report.size() - tail.size(), tail.size(), tail), 0);
+            EXPECT_GE(report.size(), maxReportLength - 1);
+            EXPECT_FALSE(utf8ToWide(report).empty()) << "not UTF-8";
+        }
+    }
 }
 
 TEST_F(HostReportsTest, TextReachesCallBackUnchanged) {

@@ -43,6 +43,7 @@ TEST(ImageConversion, ProgressAndWhatFailureLeaves) {
         {{jpeg, tiff, jpeg, tiff}, "", 0, true, {30, 50, 70, 90, 100}, 4, "four pages"},
         {{}, "", 0, true, {100}, 0, "no page"},
         {{jpeg, missing, tiff}, "", 0, false, {36, 63, 90, 100}, 2, "a page left out"},
+        {{missing, missing}, "", 0, false, {50, 90, 100}, -1, "no page could be written"},
         {{jpeg, tiff, jpeg}, "", 2, false, {36, 63}, -1, "cancelled during the pages"},
         {{jpeg}, "", 2, false, {90, 100}, 1, "cancelled at the end: the file is complete"},
         {{jpeg}, (dir.path() / "none.icc").string(), 0, false, {}, -1, "a failed set-up"},
@@ -64,8 +65,9 @@ TEST(ImageConversion, ProgressAndWhatFailureLeaves) {
         EXPECT_EQ(done, r.result);
         EXPECT_EQ(seen, r.progress);
         if (r.pages < 0) {
-            // A cancelled page loop leaves an unfinished file; a failed set-up none at all.
-            if (r.profile.empty())
+            // A cancelled page loop leaves an unfinished file; a failed set-up none at all,
+            // and a document of which no page could be written is removed.
+            if (r.profile.empty() && r.cancelAt != 0)
                 EXPECT_NE(runTool("qpdf --check " + shellQuote(out.string())).status, 0);
             else
                 EXPECT_FALSE(std::filesystem::exists(out));
@@ -75,6 +77,33 @@ TEST(ImageConversion, ProgressAndWhatFailureLeaves) {
         EXPECT_EQ(runTool("qpdf --show-npages " + shellQuote(out.string())).output,
                   std::to_string(r.pages) + "\n");
     }
+}
+
+// What failed, for the caller to tell: each page left out with its source's index and the
+// message of the image code, and apart from them the file.
+TEST(ImageConversion, FailuresSayWhichPageAndWhy) {
+    const std::filesystem::path jpeg = fixtures::render("jpeg", 50, 413, 584);
+    const TempDir dir;
+    const std::string gif = dir.write("x.gif", std::string("GIF89a\1\0\1\0\0\0\0;", 13));
+    ImageConversion c;
+    c.destination = wide(dir.path() / "out.pdf");
+    c.sources = {wide(gif), wide(jpeg), wide(dir.path() / "missing.jpg")};
+    ConversionFailures failures;
+    failures.document = true; // filled anew by the call
+    EXPECT_FALSE(convertImages(
+        c, [](int32_t) { return true; }, &failures));
+    EXPECT_EQ(failures.pages, (std::vector<std::pair<size_t, std::string>>{
+                                  {0, "PdfImage::PdfImage ::: image format is unknown"},
+                                  {2, "PdfImage::PdfImage ::: Can't open image file"}}));
+    EXPECT_FALSE(failures.document);
+    EXPECT_EQ(runTool("qpdf --show-npages " + shellQuote((dir.path() / "out.pdf").string())).output,
+              "1\n");
+
+    c.destination = wide(dir.path() / "no" / "such" / "folder.pdf");
+    EXPECT_FALSE(convertImages(
+        c, [](int32_t) { return true; }, &failures));
+    EXPECT_TRUE(failures.pages.empty());
+    EXPECT_TRUE(failures.document);
 }
 
 TEST(ImageConversion, OptionsPageSizeAndAnUnwritableDestination) {

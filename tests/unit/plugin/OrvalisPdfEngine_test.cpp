@@ -78,7 +78,12 @@ TEST(OrvalisPdfEngine, UnwritableDestinationMakesEveryDocumentStepFail) {
     OrvalisPdfEngine facade;
     EXPECT_EQ(facade.openDocument(wide(dir.path() / "missing" / "x.pdf")), 0);
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 0);
+    EXPECT_EQ(facade.getLastFailure(),
+              "OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file");
     EXPECT_EQ(facade.addImagePageSized(wide(jpegScan()), 0, 0, 300, 400), 0);
+    EXPECT_EQ(facade.getLastFailure(),
+              "OrvalisPdfEngine::addImagePageSized ::: the page cannot be written to the file");
+    EXPECT_EQ(facade.getPagesWritten(), 0);
     EXPECT_EQ(facade.closeDocument(), 0);
     // Nothing was written: nothing to remove.
     EXPECT_EQ(facade.discardDocument(), 3);
@@ -101,10 +106,16 @@ TEST(OrvalisPdfEngine, ImageThatCannotBeReadLeavesTheDocumentUsable) {
     const std::string gif = dir.write("x.gif", std::string("GIF89a\1\0\1\0\0\0\0;", 13));
     OrvalisPdfEngine facade;
     ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
-    // Message texts of the image come back as 4.
+    // Message texts of the image come back as 4, and the page failure keeps them.
     EXPECT_EQ(facade.addImagePage(utf8ToWide(gif), 0, 0), 4);
-    EXPECT_EQ(facade.addImagePage(wide(dir.path() / "none.jpg"), 0, 0), 4);
+    EXPECT_EQ(facade.getLastFailure(), "PdfImage::PdfImage ::: image format is unknown");
+    EXPECT_EQ(facade.addImagePageSized(wide(dir.path() / "none.jpg"), 0, 0, 300, 400), 4);
+    EXPECT_EQ(facade.getLastFailure(), "PdfImage::PdfImage ::: Can't open image file");
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
+    EXPECT_EQ(facade.getLastFailure(), "");
+    facade.countRefusedPage();
+    EXPECT_EQ(facade.getPagesAsked(), 4);
+    EXPECT_EQ(facade.getPagesWritten(), 1);
     EXPECT_EQ(facade.setDocumentInfo(u"", u"a", u"s", u"k", u"Orvalis"), 0);
     EXPECT_EQ(facade.closeDocument(), 1);
     const ToolResult pages = runTool("qpdf --show-npages " + shellQuote(pdf.string()));
@@ -117,14 +128,17 @@ TEST(OrvalisPdfEngine, StepsWithoutAnOpenDocumentFailWithoutHarm) {
     ASSERT_EQ(facade.openDocument(wide(dir.path() / "a.pdf")), 1);
     ASSERT_EQ(facade.closeDocument(), 1);
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 4);
+    EXPECT_EQ(facade.getLastFailure(), "OrvalisPdfEngine::addImagePage ::: no document is open");
     EXPECT_EQ(facade.addImagePageSized(wide(jpegScan()), 0, 0, 1, 1), 4);
     EXPECT_EQ(facade.setDocumentInfo(u"", u"", u"", u"", u""), 2);
     EXPECT_EQ(facade.setPermissions(1, 1, true, true), 2);
     EXPECT_EQ(facade.setEncryption("", "u", "o"), 2);
     EXPECT_EQ(facade.setOutputIntentProfile(u"/nothing.icc"), 2);
     EXPECT_EQ(facade.closeDocument(), 4);
-    // Open again: a new document in the same facade.
+    // Open again: a new document in the same facade, whose pages are counted anew.
     EXPECT_EQ(facade.openDocument(wide(dir.path() / "b.pdf")), 1);
+    EXPECT_EQ(facade.getPagesAsked(), 0);
+    EXPECT_EQ(facade.getLastFailure(), "");
     EXPECT_EQ(facade.addImagePage(wide(jpegScan()), 0, 0), 1);
     EXPECT_EQ(facade.closeDocument(), 1);
 }

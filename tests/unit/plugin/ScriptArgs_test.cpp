@@ -101,7 +101,8 @@ TEST(ScriptArgs, SourcesAreCheckedBySignature) {
         {dir.write("one.jpg", "\xFF"), badJpeg},
         {dir.write("empty.jpg", ""), badJpeg},
         {dir.write("gif.tif", "GIF89a\1\0\1\0"), badJpeg},
-        {dir.write("big.tif", std::string("II+\0\x08\0\0\0", 8)), badJpeg}, // BigTIFF
+        {dir.write("big.tif", std::string("II+\0\x08\0\0\0", 8)), nullptr}, // BigTIFF
+        {dir.write("bigbe.tif", std::string("MM\0+\0\x08\0\0", 8)), nullptr},
         {dir.write("doc.pdf", "%PDF-1.7\n"), badJpeg},
         {(dir.path() / "none.jpg").string(), badPath},
         {dir.path().string(), badPath},

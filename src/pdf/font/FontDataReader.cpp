@@ -1,0 +1,111 @@
+#include "pdf/font/FontDataReader.h"
+
+#include <algorithm>
+#include <utility>
+
+void FontDataReader::own(std::string fontData) {
+    data = std::move(fontData);
+    bytes = data;
+}
+
+void FontDataReader::borrow(std::string_view fontData) {
+    data.clear();
+    bytes = fontData;
+}
+
+void FontDataReader::skip(int64_t n) {
+    if (n <= 0 || pos >= size())
+        return;
+    pos = n > size() - pos ? size() : pos + n;
+}
+
+void FontDataReader::readBytes(std::vector<unsigned char>& out) {
+    if (pos < 0 || pos >= size())
+        return;
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(out.size()), size() - pos);
+    if (n > 0)
+        std::copy_n(take(n), n, out.begin());
+}
+
+std::string FontDataReader::readString(int64_t n) {
+    if (n <= 0)
+        return {};
+    const int64_t have = pos >= 0 && pos < size() ? std::min(n, size() - pos) : 0;
+    std::string out(static_cast<size_t>(n), '\0');
+    if (have > 0)
+        std::copy_n(take(have), have, out.begin());
+    return out;
+}
+
+std::u16string FontDataReader::readUnicodeString(int64_t n) {
+    const int64_t units = n > 0 ? n / 2 : 0;
+    const unsigned char* p = take(units * 2);
+    std::u16string out(static_cast<size_t>(units), u'\0');
+    for (int64_t i = 0; i < units; ++i)
+        out[i] = static_cast<char16_t>(p[2 * i] << 8 | p[2 * i + 1]);
+    return out;
+}
+
+TTFDttf FontDataReader::readDttf(int64_t offset) {
+    TTFDttf dttf;
+    seek(offset);
+    skip(2);
+    skip(2);
+    dttf.value = readULong();
+    for (int32_t& v : dttf.shorts)
+        v = readUShort();
+    const int32_t count = dttf.shorts[4];
+    const unsigned char* p = take(2 * static_cast<int64_t>(count));
+    dttf.glyphIds.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        dttf.glyphIds[i] = p[2 * i] << 8 | p[2 * i + 1];
+    return dttf;
+}
+
+int32_t FontDataReader::readNumGlyphs(int64_t offset, int64_t length) {
+    if (length < 6)
+        throw eof;
+    seek(offset + 4);
+    return readUShort();
+}
+
+std::vector<uint32_t> FontDataReader::readLocaOffsets(int64_t offset, int64_t length,
+                                                      bool shortFormat, const TTFDttf& dttf,
+                                                      int64_t maxEntries) {
+    seek(offset);
+    std::vector<uint32_t> offsets;
+    if (dttf.glyphIds.empty()) {
+        const int64_t n = std::min(shortFormat ? length / 2 : length / 4, maxEntries);
+        const unsigned char* p = take(n * (shortFormat ? 2 : 4));
+        offsets.resize(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i, p += shortFormat ? 2 : 4)
+            offsets[i] = shortFormat
+                             ? (static_cast<uint32_t>(p[0] << 8 | p[1]) * 2)
+                             : (static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+        return offsets;
+    }
+    offsets.assign(static_cast<size_t>(dttf.highestGlyph()) + 1, 0);
+    for (int32_t glyph : dttf.glyphIds) {
+        const uint32_t value = static_cast<uint32_t>(readUShort()) * 2;
+        if (static_cast<size_t>(glyph) < offsets.size())
+            offsets[glyph] = value;
+    }
+    return offsets;
+}
+
+std::vector<uint32_t> FontDataReader::glyphSlotLengths(const std::vector<uint32_t>& offsets,
+                                                       uint32_t glyfLength) {
+    std::vector<uint32_t> lengths(offsets.empty() ? 0 : offsets.size() - 1, 0);
+    // The highest offset inside glyf so far: a slot starting below it would overlap one
+    // before it. Offsets past glyf empty only the glyphs they bound.
+    uint32_t highest = 0;
+    for (size_t g = 0; g < lengths.size(); ++g) {
+        const uint32_t start = offsets[g], end = offsets[g + 1];
+        if (start >= highest && start < end && end <= glyfLength)
+            lengths[g] = end - start;
+        for (uint32_t offset : {start, end})
+            if (offset <= glyfLength)
+                highest = std::max(highest, offset);
+    }
+    return lengths;
+}
