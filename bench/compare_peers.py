@@ -5,7 +5,10 @@ Makes a corpus at run time from Debian's documentation PDFs (every PDF under /us
 gzipped or not) with Ghostscript: 300 dpi bilevel TIFFs (CCITT Group 4 and LZW) and 200 dpi
 colour JPEGs, one file per page. Then, in one run on this machine, it converts batches of 50, 500
 and 2,000 pages (the corpus repeated as needed):
-  - through ToPDF in lua5.1 with the built qel_PDF.so: plain, AES-256 and PDF/A;
+  - through ToPDF in lua5.1 with the built qel_PDF.so: plain, AES-256 and PDF/A; and plain
+    twice more through bench/host_exec, which starts lua5.1 as a host's process: once with the
+    host's cancel semaphore created (never posted), as a real host runs its conversions, once
+    without it;
   - with tiff2pdf after tiffcp (the pages joined into one multi-page TIFF first), the TIFFs;
   - with tiffcp -c g4 of the multi-page TIFF: libtiff's own re-encoding of the same pages in
     one process, the reference of the TIFF batches;
@@ -15,6 +18,7 @@ It prints the best wall time of the runs, pages per second, the ratio of ToPDF t
 the peak resident memory (/usr/bin/time -v), then checks the targets.
 
     bench/compare_peers.py [--module build/release/qel_PDF.so] [--work build/bench]
+                           [--host-exec build/release/bench/host_exec]
                            [--pages 50,500,2000] [--sets jpeg,g4,lzw] [--runs 3]
                            [--corpus-pages 400]
 
@@ -272,6 +276,11 @@ def run_all(args, corpus):
                 dest = os.path.join(out, "topdf-%s.pdf" % mode)
                 tools["ToPDF " + mode] = ([lua, driver, args.module, listing, dest, mode,
                                            ICC_RGB], None, [dest])
+            for name, flag in (("ToPDF host, no event", []),
+                               ("ToPDF host, event", ["--cancel-event"])):
+                dest = os.path.join(out, "topdf-host.pdf")
+                tools[name] = ([args.host_exec] + flag + [lua, driver, args.module, listing, dest,
+                                                          "plain", ICC_RGB], None, [dest])
             img = os.path.join(out, "img2pdf.pdf")
             tools["img2pdf"] = (["img2pdf", "-o", img] + files, None, [img])
             cat = os.path.join(out, "cat.bin")
@@ -323,6 +332,11 @@ def check_targets(args, corpus, results):
         plain, aes = row["ToPDF plain"].seconds, row["ToPDF aes256"].seconds
         if plain is None:
             continue
+        event, no_event = row["ToPDF host, event"].seconds, row["ToPDF host, no event"].seconds
+        if event and no_event:
+            verdict("%s %d: with the cancel semaphore %.3f s, without %.3f s: %+.1f%% (at most "
+                    "2%%)" % (set_name, pages, event, no_event, 100 * (event / no_event - 1)),
+                    event <= 1.02 * no_event)
         if set_name == "jpeg":
             cat, img = row["cat"].seconds, row["img2pdf"].seconds
             if cat:
@@ -364,6 +378,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--module", default=os.path.join(ROOT, "build", "release", "qel_PDF.so"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "bench"))
+    parser.add_argument("--host-exec", default=None,
+                        help="bench/host_exec of the build (default: beside the module)")
     parser.add_argument("--pages", default="50,500,2000")
     parser.add_argument("--sets", default="jpeg,g4,lzw")
     parser.add_argument("--runs", type=int, default=3)
@@ -377,6 +393,11 @@ def main():
     args.module = os.path.abspath(args.module)
     if not os.path.exists(args.module):
         fail("no module at %s: build it first" % args.module)
+    if args.host_exec is None:
+        args.host_exec = os.path.join(os.path.dirname(args.module), "bench", "host_exec")
+    args.host_exec = os.path.abspath(args.host_exec)
+    if not os.path.exists(args.host_exec):
+        fail("no host_exec at %s: build the benchmarks first" % args.host_exec)
     os.makedirs(args.work, exist_ok=True)
     need("gs")
     corpus = make_corpus(args.work, args.corpus_pages)

@@ -2,11 +2,17 @@
 // prints one line per page, "page N: what it shows". The tests render it with poppler,
 // Ghostscript and mupdf and sample its pixels; a person can look at it.
 //
-//   graphics_sampler [--aes256 USER OWNER] out.pdf
+//   graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf
 //
 // The pages' content streams are small fixed texts that name the resources; the resources are
 // named and stored here the way the document's registries will name and store them (CS0 for
-// the first colour space, Sh1, P0, GS1).
+// the first colour space, Sh1, P0, GS1, F0).
+//
+// --tagged makes it a tagged document: each page gets a caption "Page N" in a strip above the
+// drawing (the page is 20 points taller, the drawing where it was), the caption and the drawing
+// are marked content of a P and a Figure element (whose /Alt says what the page shows) in a
+// Sect of the page below a Document element, and the parent tree leads from each page back to
+// them. The caption is in Helvetica, a standard font the readers have.
 #include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
 #include "pdf/graphics/CMYKColor.h"
@@ -19,10 +25,14 @@
 #include "pdf/graphics/PdfShadingPattern.h"
 #include "pdf/graphics/PdfTranspGroup.h"
 #include "pdf/graphics/SpotColor.h"
+#include "pdf/metadata/PdfStructElem.h"
+#include "pdf/metadata/PdfStructTreeRoot.h"
 #include "pdf/objects/PdfArr.h"
+#include "pdf/objects/PdfBool.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
 #include "pdf/objects/PdfResources.h"
+#include "pdf/objects/PdfStr.h"
 #include "pdf/objects/PdfStream.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
@@ -37,6 +47,8 @@ namespace {
 
 constexpr int32_t pageWidth = 400;
 constexpr int32_t pageHeight = 300;
+// The strip above the drawing that holds the caption of a tagged page.
+constexpr int32_t captionHeight = 20;
 
 const ColorOneRaw red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), yellow(255, 255, 0),
     orange(255, 128, 0);
@@ -52,7 +64,11 @@ const char* const squares = "1 0 0 rg 50 50 150 150 re f 0 0 1 rg 125 100 150 15
 // One page at a time: its resources, named and stored as the document's registries will.
 class Sampler {
 public:
-    explicit Sampler(PdfEngine& e) : engine(e) {}
+    // With a structure root the pages are tagged.
+    Sampler(PdfEngine& e, PdfStructTreeRoot* structure) : engine(e) {
+        if (structure != nullptr)
+            document = PdfStructElem::create(*structure, name("Document"));
+    }
 
     PageResources& resources() { return *pageResources; }
 
@@ -93,14 +109,37 @@ public:
 
     // The page with this content and the resources used since the last page, written at once.
     void addPage(const std::string& what, const std::string& content) {
-        auto stream = std::make_unique<PdfStream>(content);
+        const int32_t index = pages;
+        const std::string caption = "Page " + intToString(index + 1);
+        std::string text = content;
+        if (document != nullptr) {
+            // Marked content 0 the caption, 1 the drawing, whose state stays inside it.
+            text = "/P <</MCID 0>> BDC BT 0 g " + useCaptionFont() + " 10 Tf 10 " +
+                   intToString(pageHeight + 6) + " Td (" + caption + ") Tj ET EMC\n" +
+                   "/Figure <</MCID 1>> BDC q\n" + content + "Q EMC\n";
+        }
+        auto stream = std::make_unique<PdfStream>(text);
         stream->zip();
         auto page = std::make_unique<PdfFrame>(PdfNames::Page);
+        const int32_t height = pageHeight + (document != nullptr ? captionHeight : 0);
         page->set(PdfNames::MediaBox,
-                  std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, pageWidth, pageHeight}));
+                  std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, pageWidth, height}));
         page->set(PdfNames::Contents, engine.addObject(std::move(stream)));
         page->set(PdfNames::Resources, engine.addObject(pageResources->createResources()));
-        engine.appendPage(std::move(page));
+        if (document != nullptr)
+            page->set(PdfIdentifier("StructParents", true), std::make_unique<PdfNumber>(index));
+        PdfEngineRef* pageRef = engine.appendPage(std::move(page));
+        if (document != nullptr) {
+            PdfStructElem* sect = PdfStructElem::create(*document, name("Sect"));
+            PdfStructElem* p = PdfStructElem::create(*sect, name("P"));
+            PdfStructElem* figure = PdfStructElem::create(*sect, name("Figure"));
+            figure->set(PdfIdentifier("Alt", true), std::make_unique<PdfStr>(what));
+            for (PdfStructElem* element : {p, figure})
+                element->set(PdfIdentifier("Pg", true), pageRef->clone());
+            // In the order of their identifiers: the parent tree lists them so.
+            p->setMarkedContent(index, 0);
+            figure->setMarkedContent(index, 1);
+        }
         if (!engine.flushObjects())
             throw "graphics_sampler ::: the page cannot be written";
         std::printf("page %d: %s\n", ++pages, what.c_str());
@@ -108,7 +147,26 @@ public:
     }
 
 private:
+    static std::unique_ptr<PdfIdentifier> name(const char* text) {
+        return std::make_unique<PdfIdentifier>(text, true);
+    }
+
+    // The caption's font (F0, the first font the registry names), stored at its first use.
+    std::string useCaptionFont() {
+        if (captionFont == nullptr) {
+            auto font = std::make_unique<PdfFrame>(PdfNames::Font);
+            font->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>(PdfNames::Type1));
+            font->set(PdfNames::BaseFont, std::make_unique<PdfIdentifier>(PdfNames::Helvetica));
+            font->set(PdfNames::Encoding,
+                      std::make_unique<PdfIdentifier>(PdfNames::WinAnsiEncoding));
+            captionFont = engine.addObject(std::move(font));
+        }
+        return pageResources->addFont(PdfIdentifier("F0", true), *captionFont).getText();
+    }
+
     PdfEngine& engine;
+    PdfStructElem* document = nullptr;
+    std::unique_ptr<PdfEngineRef> captionFont;
     std::unique_ptr<PageResources> pageResources = std::make_unique<PageResources>();
     int32_t shadings = 0;
     int32_t patterns = 0;
@@ -335,7 +393,7 @@ void gStatePages(Sampler& s) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: graphics_sampler [--aes256 USER OWNER] out.pdf\n");
+    std::fprintf(stderr, "usage: graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf\n");
     return 2;
 }
 
@@ -345,12 +403,20 @@ int main(int argc, char** argv) {
     int i = 1;
     const char* user = nullptr;
     const char* owner = nullptr;
-    if (i < argc && std::strcmp(argv[i], "--aes256") == 0) {
-        if (argc - i < 3)
-            return usage();
-        user = argv[i + 1];
-        owner = argv[i + 2];
-        i += 3;
+    bool tagged = false;
+    while (i < argc) {
+        if (std::strcmp(argv[i], "--aes256") == 0 && user == nullptr) {
+            if (argc - i < 3)
+                return usage();
+            user = argv[i + 1];
+            owner = argv[i + 2];
+            i += 3;
+        } else if (std::strcmp(argv[i], "--tagged") == 0 && !tagged) {
+            tagged = true;
+            ++i;
+        } else {
+            break;
+        }
     }
     if (argc - i != 1)
         return usage();
@@ -368,7 +434,10 @@ int main(int argc, char** argv) {
             engine.setEncryption(5, {}, {}, std::string(user), std::string(owner));
         }
         const Spots spots;
-        Sampler sampler(engine);
+        std::unique_ptr<PdfStructTreeRoot> structure;
+        if (tagged)
+            structure = std::make_unique<PdfStructTreeRoot>(&engine);
+        Sampler sampler(engine, structure.get());
         axialPages(engine, sampler);
         radialPages(engine, sampler);
         functionPages(engine, sampler);
@@ -376,6 +445,13 @@ int main(int argc, char** argv) {
         spotPages(engine, sampler, spots);
         transparencyPages(engine, sampler);
         gStatePages(sampler);
+        if (structure != nullptr) {
+            PdfFrame* catalog = engine.getCatalog();
+            catalog->set(PdfNames::StructTreeRoot, PdfStructTreeRoot::finish(std::move(structure)));
+            auto markInfo = std::make_unique<PdfFrame>();
+            markInfo->set(PdfNames::Marked, std::make_unique<PdfBool>(true));
+            catalog->set(PdfNames::MarkInfo, std::move(markInfo));
+        }
     } catch (const char* text) {
         std::fprintf(stderr, "graphics_sampler: %s\n", text);
         engine.endDocument();

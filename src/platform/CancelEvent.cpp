@@ -1,11 +1,51 @@
 #include "platform/CancelEvent.h"
 
-#include <cerrno>
 #include <charconv>
-#include <ctime>
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The semaphore of the name mapped as glibc's sem_open maps it, or null when there is none or
+// when it is not the process's own user's alone.
+void* openTrusted(const std::string& name) {
+    if (name.size() < 2 || name[0] != '/' || name.find('/', 1) != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return nullptr;
+    const std::string path = "/dev/shm/sem." + name.substr(1);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    void* mapped = nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+        st.st_size >= static_cast<off_t>(sizeof(sem_t))) {
+        mapped = ::mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped == MAP_FAILED)
+            mapped = nullptr;
+    }
+    ::close(fd);
+    return mapped;
+}
+
+void unmap(void* mapped) {
+    if (mapped != nullptr)
+        ::munmap(mapped, sizeof(sem_t));
+}
+
+// An event is set or clear: several posts still ask for one cancellation.
+bool drain(void* mapped) {
+    bool taken = false;
+    while (::sem_trywait(static_cast<sem_t*>(mapped)) == 0)
+        taken = true;
+    return taken;
+}
+
+} // namespace
 
 std::string CancelEvent::nameFor(int32_t pid) {
     char digits[16];
@@ -17,31 +57,23 @@ std::string CancelEvent::nameForThisProcess() {
     return nameFor(static_cast<int32_t>(getpid()));
 }
 
-bool CancelEvent::takeSignal(const std::string& name, int timeoutMs) {
-    sem_t* sem = sem_open(name.c_str(), 0);
-    if (sem == SEM_FAILED)
+bool CancelEvent::takeSignal(const std::string& name) {
+    void* mapped = openTrusted(name);
+    if (mapped == nullptr)
         return false;
+    const bool taken = drain(mapped);
+    unmap(mapped);
+    return taken;
+}
 
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+CancelEvent::CancelEvent(std::string n) : name(std::move(n)) {}
 
-    int rc;
-    do {
-        rc = sem_clockwait(sem, CLOCK_MONOTONIC, &deadline);
-    } while (rc != 0 && errno == EINTR);
+CancelEvent::~CancelEvent() {
+    unmap(mapped);
+}
 
-    const bool signalled = rc == 0;
-    if (signalled) {
-        // An event is set or clear; several posts still ask for one cancellation.
-        while (sem_trywait(sem) == 0) {
-        }
-    }
-    sem_close(sem);
-    return signalled;
+bool CancelEvent::take() {
+    if (mapped == nullptr)
+        mapped = openTrusted(name);
+    return mapped != nullptr && drain(mapped);
 }

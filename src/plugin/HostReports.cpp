@@ -15,7 +15,9 @@ int32_t lastProgressPercent = 0;
 namespace {
 
 constexpr size_t reportBufferSize = 2000;
-constexpr int cancelWaitMs = 40;
+
+// The innermost conversion in progress, or null.
+ConversionCancelScope* currentConversion = nullptr;
 
 // Runs inside lua_cpcall, so every error of Lua lands there; nothing with a destructor
 // lives in this frame.
@@ -124,7 +126,35 @@ bool reportProgress(lua_State* L, const char* name, int32_t percent) {
 }
 
 bool pollCancelEvent() {
-    return CancelEvent::takeSignal(CancelEvent::nameForThisProcess(), cancelWaitMs);
+    if (currentConversion != nullptr)
+        return currentConversion->take();
+    return CancelEvent::takeSignal(CancelEvent::nameForThisProcess());
+}
+
+ConversionCancelScope::ConversionCancelScope() : outer(currentConversion) {
+    if (outer != nullptr) {
+        event = outer->event;
+    } else {
+        own = std::make_unique<CancelEvent>(CancelEvent::nameForThisProcess());
+        event = own.get();
+    }
+    // Posted before this conversion began: for the one in progress, or for none.
+    if (event->take() && outer != nullptr)
+        outer->owed = true;
+    currentConversion = this;
+}
+
+ConversionCancelScope::~ConversionCancelScope() {
+    currentConversion = outer;
+}
+
+bool ConversionCancelScope::take() {
+    if (owed) {
+        owed = false;
+        event->take();
+        return true;
+    }
+    return event->take();
 }
 
 bool readStringTable(lua_State* L, std::vector<std::string>& out) {

@@ -2,14 +2,16 @@
 // how it went through the host's global Lua function CallBack, called with one text:
 // "<name>:OK", "<name>:FAIL", "<name>:FAIL - <reason>", progress "<name>:%<percent>", or
 // "Error in function <name> - <text>". Also the reader of the string lists that the script
-// functions take as table arguments. Everything runs on the host's script thread.
+// functions take as table arguments. Everything runs under the script call lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CancelEvent;
 struct lua_State;
 
 // The longest report text the host receives; a longer one is not sent.
@@ -36,8 +38,32 @@ void reportPageFail(lua_State* L, const char* name, const std::string& source,
 // last one sent is not sent again.
 bool reportProgress(lua_State* L, const char* name, int32_t percent);
 
-// True when the host has asked to cancel; the request is cleared on the way.
+// True when the host has asked to cancel; the request is cleared on the way. Never waits.
+// Within a ToPDF conversion only the requests posted since it began count.
 bool pollCancelEvent();
+
+// A ToPDF conversion from its beginning to its end, as the host's cancel requests see it: it
+// takes only the requests posted after it began. A request pending when it begins (the user
+// pressed Cancel as the previous call ended, or an earlier process of the same id left its
+// semaphore posted) is cleared; in a conversion started from a CallBack of another one, it is
+// kept for that one, for which it was posted. The host's semaphore stays open while the
+// outermost conversion runs, so that a progress report that finds no request costs nothing.
+class ConversionCancelScope {
+public:
+    ConversionCancelScope();
+    ~ConversionCancelScope();
+    ConversionCancelScope(const ConversionCancelScope&) = delete;
+    ConversionCancelScope& operator=(const ConversionCancelScope&) = delete;
+
+    // True when the host asked to cancel since the conversion began; the request is taken.
+    bool take();
+
+private:
+    ConversionCancelScope* const outer;
+    std::unique_ptr<CancelEvent> own;
+    CancelEvent* event;
+    bool owed = false;
+};
 
 // Reads the list on top of the stack (entries 1, 2, ... up to the first that is neither a
 // string nor a number) and pops it. False, with the value popped, when it is not a table.

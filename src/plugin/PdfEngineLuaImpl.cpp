@@ -2,10 +2,12 @@
 
 #include "pdf/document/PdfEngine.h"
 #include "platform/ReplacementFile.h"
+#include "plugin/ActiveConversions.h"
 #include "plugin/ConversionOptions.h"
 #include "plugin/HostReports.h"
 #include "plugin/OrvalisPdfEngine.h"
 #include "plugin/ScriptArgs.h"
+#include "plugin/ScriptCallLock.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
@@ -44,6 +46,7 @@ int createPdfDoc(lua_State* L) {
         reportFailText(L, createName, reason);
         return 0;
     };
+    fitArguments(L, 5, 5);
     int32_t height = 0, width = 0;
     if (!takeNumber(L, height))
         return fail("no height");
@@ -73,6 +76,8 @@ int createPdfDoc(lua_State* L) {
     // Refused before the destination is created: writing it would destroy the profile.
     if (isOneOf(target, {enginePath(options.profile)}))
         return fail("destination is the icc profile");
+    if (const char* reason = ActiveConversion::refusal(target))
+        return fail(reason);
 
     try {
         auto facade = std::make_shared<OrvalisPdfEngine>();
@@ -103,6 +108,7 @@ int createPdfDoc(lua_State* L) {
 }
 
 void addImage(lua_State* L) {
+    fitArguments(L, 2, 2);
     std::string source, destination;
     if (!takeText(L, source))
         return reportFailText(L, addName, "no source");
@@ -139,6 +145,7 @@ void addImage(lua_State* L) {
 void closePdfDoc(lua_State* L) {
     std::string author, keywords, subject, destination;
     // The destination is the first argument: the texts are those above it.
+    fitArguments(L, 1, 4);
     takeDocumentTexts(L, 1, author, keywords, subject);
     if (lua_gettop(L) > 1)
         lua_settop(L, 1);
@@ -177,6 +184,7 @@ bool isOpenDocument(const std::string& utf8Path) {
 
 int CreatePdfDoc(lua_State* L) {
     try {
+        const ScriptCallLock lock;
         return createPdfDoc(L);
     } catch (const std::exception& e) {
         reportFailText(L, createName, e.what());
@@ -188,6 +196,7 @@ int CreatePdfDoc(lua_State* L) {
 
 int AddImage(lua_State* L) {
     try {
+        const ScriptCallLock lock;
         addImage(L);
     } catch (...) {
         reportFail(L, addName);
@@ -197,6 +206,7 @@ int AddImage(lua_State* L) {
 
 int ClosePdfDoc(lua_State* L) {
     try {
+        const ScriptCallLock lock;
         closePdfDoc(L);
     } catch (...) {
         reportFail(L, closeName);

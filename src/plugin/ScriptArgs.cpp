@@ -35,15 +35,28 @@ bool takeText(lua_State* L, std::string& out) {
     return true;
 }
 
+void fitArguments(lua_State* L, int required, int declared) {
+    int top = lua_gettop(L);
+    while (top > declared && lua_isnil(L, top))
+        --top;
+    // A C function has room for LUA_MINSTACK more values: filling in never grows the stack.
+    lua_settop(L, top < required ? required : top);
+}
+
 void takeDocumentTexts(lua_State* L, int floor, std::string& author, std::string& keywords,
                        std::string& subject) {
     author.clear();
     keywords.clear();
     subject.clear();
     std::string* slots[] = {&subject, &keywords, &author};
-    for (std::string* slot : slots)
-        if (lua_gettop(L) <= floor || !takeText(L, *slot))
+    for (std::string* slot : slots) {
+        if (lua_gettop(L) <= floor)
             break;
+        if (lua_isnil(L, -1))
+            lua_settop(L, -2);
+        else if (!takeText(L, *slot))
+            break;
+    }
 }
 
 const char* readSecureTable(lua_State* L, ConversionOptions& options) {

@@ -18,9 +18,16 @@ std::string luaNumberText(double value);
 // False, with nothing popped, when the top value is neither (or the stack is empty).
 bool takeText(lua_State* L, std::string& out);
 
+// Fits the arguments of a function that takes `declared` arguments, the first `required` of
+// them always: nils behind the last declared argument are dropped (a trailing nil stands for
+// nothing), and missing required arguments are filled in as nil, so that each argument read
+// from the top is the one at its place and a missing one reads as nil. A nil at a declared
+// place stays there: Lua code passes nil for a value it does not have.
+void fitArguments(lua_State* L, int required, int declared);
+
 // Takes at most three strings (or numbers) from the top, while they are above the stack
 // index `floor`: the first taken is the subject, the second the keywords, the third the
-// author. Those not given stay "".
+// author. A nil is the empty text; those not given stay "".
 void takeDocumentTexts(lua_State* L, int floor, std::string& author, std::string& keywords,
                        std::string& subject);
 

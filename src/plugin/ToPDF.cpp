@@ -1,11 +1,13 @@
 #include "plugin/ToPDF.h"
 
 #include "platform/NumberParse.h"
+#include "plugin/ActiveConversions.h"
 #include "plugin/ConversionOptions.h"
 #include "plugin/HostReports.h"
 #include "plugin/ImageConversion.h"
 #include "plugin/PdfEngineLuaImpl.h"
 #include "plugin/ScriptArgs.h"
+#include "plugin/ScriptCallLock.h"
 #include "util/StringUtil.h"
 
 #include <lua.hpp>
@@ -26,8 +28,11 @@ bool failWith(lua_State* L, const char* reason) {
 
 // Reads and checks every argument, then converts. Reports every failure itself.
 bool toPdf(lua_State* L) {
+    ConversionCancelScope cancel;
+    // Destination, sources, pdfa and secure, then up to three texts.
+    fitArguments(L, 4, 7);
     std::string author, keywords, subject;
-    takeDocumentTexts(L, 0, author, keywords, subject);
+    takeDocumentTexts(L, 4, author, keywords, subject);
 
     ConversionOptions options;
     if (const char* reason = readSecureTable(L, options))
@@ -57,7 +62,12 @@ bool toPdf(lua_State* L) {
         return failWith(L, "destination is the icc profile");
     if (isOpenDocument(target))
         return failWith(L, "destination is an open document");
+    // A conversion started from a CallBack of another may not replace what that one writes
+    // or has still to read.
+    if (const char* reason = ActiveConversion::refusal(target))
+        return failWith(L, reason);
 
+    const ActiveConversion active(target, sources);
     return runToPdf(L, utf8ToWide(destination), sources, options, author, keywords, subject);
 }
 
@@ -106,6 +116,7 @@ bool setDocumentSize(lua_State* L, int32_t width, int32_t height) {
 int ToPDF(lua_State* L) {
     bool done = false;
     try {
+        const ScriptCallLock lock;
         done = toPdf(L);
     } catch (...) {
         reportFail(L, toPdfName);
@@ -117,6 +128,8 @@ int ToPDF(lua_State* L) {
 int SetPDFDocumentSize(lua_State* L) {
     bool done = false;
     try {
+        const ScriptCallLock lock;
+        fitArguments(L, 0, 2);
         std::string text;
         const int32_t height = takeText(L, text) ? parseInt(text.c_str()) : 0;
         const int32_t width = takeText(L, text) ? parseInt(text.c_str()) : 0;

@@ -5,7 +5,12 @@ colour spaces, patterns to their shadings, spot colour spaces to their tint tran
 poppler (pdftoppm), Ghostscript and mupdf (mutool draw) render every page without a word on
 the console, and pixels sampled from each rendering match what the page shows (a shading's
 ends and midpoint, /ca 0.5 over white and black, a spot colour against its alternate filled
-directly). The same document encrypted with AES-256 renders the same with the password."""
+directly). The same document encrypted with AES-256 renders the same with the password.
+
+Tagged (--tagged), each page's caption and drawing are marked content of structure elements:
+pdfinfo finds the document tagged and shows its structure with the captions' text, mupdf leads
+from every page through the parent tree to the elements of its marked content, and the drawing
+renders as it does untagged, below the caption's strip, without a word on the console."""
 
 import base64
 import os
@@ -22,6 +27,7 @@ SAMPLER = os.path.join(qelhost.BUILD_DIR, "bench", "graphics_sampler")
 USER, OWNER = "sampler user", "sampler owner"
 PAGES = 17
 WIDTH, HEIGHT = 400, 300  # points, rendered at 72 dpi: a pixel per point
+CAPTION = 20  # the strip above the drawing of a tagged page
 
 
 def tool_env():
@@ -177,8 +183,12 @@ class GraphicsSampler(unittest.TestCase):
         d = cls.tmp.name
         cls.plain = os.path.join(d, "sampler.pdf")
         cls.encrypted = os.path.join(d, "sampler-aes256.pdf")
+        cls.tagged = os.path.join(d, "sampler-tagged.pdf")
+        cls.tagged_encrypted = os.path.join(d, "sampler-tagged-aes256.pdf")
         cls.lines = {}
-        for path, extra in ((cls.plain, []), (cls.encrypted, ["--aes256", USER, OWNER])):
+        for path, extra in ((cls.plain, []), (cls.encrypted, ["--aes256", USER, OWNER]),
+                            (cls.tagged, ["--tagged"]),
+                            (cls.tagged_encrypted, ["--tagged", "--aes256", USER, OWNER])):
             r = run([SAMPLER] + extra + [path])
             if r.returncode != 0:
                 raise AssertionError("graphics_sampler failed:\n" +
@@ -199,11 +209,13 @@ class GraphicsSampler(unittest.TestCase):
             self.assertEqual(len(lines), PAGES, lines)
             for n, line in enumerate(lines, 1):
                 self.assertRegex(line, r"^page %d: \S.{20,}$" % n)
-        self.assertEqual(self.lines[self.plain], self.lines[self.encrypted])
+        for path in (self.encrypted, self.tagged, self.tagged_encrypted):
+            self.assertEqual(self.lines[self.plain], self.lines[path])
 
     def test_qpdf_finds_nothing_wrong(self):
         for path, options in ((self.plain, []), (self.encrypted, ["--password=" + USER]),
-                              (self.encrypted, ["--password=" + OWNER])):
+                              (self.encrypted, ["--password=" + OWNER]), (self.tagged, []),
+                              (self.tagged_encrypted, ["--password=" + USER])):
             r = run(["qpdf", "--check"] + options + [path])
             text = (r.stdout + r.stderr).decode("utf-8", "replace")
             self.assertEqual(r.returncode, 0, text)
@@ -215,9 +227,44 @@ class GraphicsSampler(unittest.TestCase):
         self.assertNotEqual(run(["qpdf", "--check", self.encrypted]).returncode, 0)
 
     def test_every_named_resource_resolves_to_its_kind(self):
-        objects = pdfa_validate.qpdf_objects(self.plain, "--json-stream-data=inline",
-                                             "--decode-level=generalized")
-        ResourceWalk(self, objects).pages()
+        for path in (self.plain, self.tagged):
+            objects = pdfa_validate.qpdf_objects(path, "--json-stream-data=inline",
+                                                 "--decode-level=generalized")
+            ResourceWalk(self, objects).pages()
+
+    def test_tagged_structure_as_poppler_and_mupdf_read_it(self):
+        expected = "Document\n" + "".join(
+            '  Sect\n    P (block)\n      "Page %d"\n    Figure\n      ""\n' % n
+            for n in range(1, PAGES + 1))
+        for path, options in ((self.tagged, []), (self.tagged_encrypted, ["-upw", USER])):
+            r = run(["pdfinfo"] + options + [path])
+            self.assertEqual((r.returncode, r.stderr), (0, b""), r.stderr)
+            self.assertIn("\nTagged:          yes\n", r.stdout.decode())
+            self.assertIn("\nPage size:       400 x 320 pts\n", r.stdout.decode())
+            r = run(["pdfinfo", "-struct-text"] + options + [path])
+            self.assertEqual((r.returncode, console_of(r)), (0, expected))
+        # The untagged document is not.
+        self.assertIn("\nTagged:          no\n", run(["pdfinfo", self.plain]).stdout.decode())
+
+        # Three steps of /P up from each element: its Sect, the Document, the root.
+        script = os.path.join(qelhost.SOURCE_DIR, "tests", "support", "mupdf_structure.js")
+        lines = []
+        for n, line in enumerate(self.lines[self.plain], 1):
+            what = line.split(": ", 1)[1]
+            lines += ["%d 0 P Pg %d depth 3" % (n, n),
+                      "%d 1 Figure Pg %d depth 3 alt %s" % (n, n, what)]
+        for path, password in ((self.tagged, []), (self.tagged_encrypted, [USER])):
+            r = run(["mutool", "run", script, path] + password)
+            self.assertEqual((r.returncode, console_of(r)), (0, "\n".join(lines) + "\n"))
+
+    def test_tagged_renders_the_same_drawing(self):
+        rendered = render_all(self, self.tagged, self.out("tagged"))
+        for name, rendering in rendered.items():
+            for page in range(1, PAGES + 1):
+                w, h, _ = rendering.pages[page - 1]
+                self.assertEqual((w, h), (WIDTH, HEIGHT + CAPTION), (name, page))
+            # Sampled from the bottom: the drawing lies where it lies untagged.
+            self.assertPixels(rendering)
 
     def test_every_renderer_shows_the_pages(self):
         rendered = render_all(self, self.plain, self.out("plain"))

@@ -1,6 +1,7 @@
 """What a hostile but plausible host does, from the stock lua5.1: destinations that fail or
 change while a document is written (a full disk, a file removed, a link, an existing file and
-its permissions).
+its permissions), calls from a CallBack while a conversion is in progress, nil for arguments it
+does not have, and cancel requests posted at any time, on semaphores of any mode.
 
 Every document is written under a temporary name beside its destination and renamed into place
 when it ends; a write that fails removes it, so whatever stood at the destination stays."""
@@ -13,7 +14,7 @@ import stat
 
 import qelhost
 import scans
-from scans import ConversionTest, PLAIN_PDFA, PLAIN_SECURE, lua_list, lua_str
+from scans import ConversionTest, LuaCode, PLAIN_PDFA, PLAIN_SECURE, lua_list, lua_str
 from test_topdf import to_pdf
 
 OLD = b"%PDF-1.4\nthe good file that was there\n%%EOF\n"
@@ -170,6 +171,292 @@ class Destinations(ConversionTest):
         self.assertEqual(sorted(os.listdir(self.out_dir)),
                          ["dangling.pdf", "hard.pdf", "kept.pdf", "link.pdf", "made.pdf",
                           "other.pdf", "real.pdf"])
+
+
+
+SECURE_AES = lua_list(["secure", "AESV3 (AES256 SHA256)", "user", "owner", "2", "4", "1", "1"])
+
+
+def call_once_on(report, code):
+    """A CallBack that records every report and, the first time it sees the report, runs the
+    Lua code (which may call the module again) and records what it gave."""
+    return ("local calledIn = false\n"
+            "function CallBack(t) qelReport(t) if t == %s and not calledIn then calledIn = true "
+            "qelReport('inner ' .. tostring((%s))) end end\n" % (lua_str(report), code))
+
+
+def topdf_call(dest, sources, pdfa=PLAIN_PDFA, secure=PLAIN_SECURE):
+    return "ToPDF(%s, %s, %s, %s)" % (lua_str(dest), lua_list(sources), pdfa, secure)
+
+
+def create_call(dest):
+    return "pdfengine.CreatePdfDoc(%s, %s, %s, 0, 0)" % (lua_str(dest), PLAIN_PDFA, PLAIN_SECURE)
+
+
+class ReEntry(ConversionTest):
+    """A CallBack that calls the module again while a conversion is in progress."""
+
+    def test_calls_from_a_callback_of_a_conversion(self):
+        s = self.scan
+        pdf = self.out("out.pdf")
+        other = self.out("other.pdf")
+        link = self.out("link.pdf")
+        os.symlink("out.pdf", link)
+        later = self.out("later.tif")
+        shutil.copy(s["tif2"], later)
+        pages = [s["tif1"], s["jpg"], later, s["gray"]]
+        before = ["ToPDF:%30"]
+        after = ["ToPDF:%50", "ToPDF:%70", "ToPDF:%90", "ToPDF:%100", "ToPDF:OK"]
+        being_written = "ToPDF:FAIL - destination is being written"
+        a_source = "ToPDF:FAIL - destination is a source of a conversion in progress"
+        # (what, the call from the CallBack at 30 %, the reports it gives, the file it writes)
+        rows = [
+            ("ToPDF on the destination", topdf_call(pdf, [s["jpg"]]),
+             [being_written, "inner false"], None),
+            ("ToPDF on the destination, AES-256", topdf_call(pdf, [s["jpg"]], secure=SECURE_AES),
+             [being_written, "inner false"], None),
+            ("ToPDF on the destination spelt another way",
+             topdf_call(os.path.join(self.dir, ".", "out.pdf"), [s["jpg"]]),
+             [being_written, "inner false"], None),
+            ("ToPDF on a link to the destination", topdf_call(link, [s["jpg"]]),
+             [being_written, "inner false"], None),
+            ("ToPDF on a source not read yet", topdf_call(later, [s["jpg"]]),
+             [a_source, "inner false"], None),
+            ("ToPDF on a source read already", topdf_call(s["tif1"], [s["jpg"]]),
+             [a_source, "inner false"], None),
+            ("CreatePdfDoc and AddImage on the destination",
+             "%s or pdfengine.AddImage(%s, %s)" % (create_call(pdf), lua_str(pdf),
+                                                   lua_str(s["jpg"])),
+             ["CreatePdfDoc:FAIL - destination is being written",
+              "AddImage:FAIL - invalid pdf path", "inner nil"], None),
+            ("CreatePdfDoc on a source not read yet", create_call(later),
+             ["CreatePdfDoc:FAIL - destination is a source of a conversion in progress",
+              "inner nil"], None),
+            ("ToPDF on another destination", topdf_call(other, [s["jpg"]]),
+             ["ToPDF:%90", "ToPDF:%100", "ToPDF:OK", "inner true"], other),
+        ]
+        for what, code, inner, written in rows:
+            with self.subTest(what):
+                for path in (pdf, other):
+                    if os.path.exists(path):
+                        os.unlink(path)
+                r = self.run_clean(call_once_on("ToPDF:%30", code) + to_pdf(pdf, pages))
+                self.assertEqual(self.results(r), ["true"])
+                self.assertEqual(r.reports, before + inner + after)
+                self.assertGoodPdf(pdf, 4)
+                self.assertEqual(scans.image_encodings(pdf), ["ccitt", "jpeg", "ccitt", "jpeg"])
+                self.assertEqual(scans.read_bytes(later), scans.read_bytes(s["tif2"]))
+                if written:
+                    self.assertGoodPdf(written, 1)
+                else:
+                    self.assertFalse(os.path.exists(other))
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 sorted(["later.tif", "link.pdf", "out.pdf"] +
+                                        (["other.pdf"] if written else [])))
+
+    def test_calls_from_a_callback_of_a_document(self):
+        s = self.scan
+        doc = self.out("doc.pdf")
+        d = lua_str(doc)
+        # The CallBack of the first page closes the document, which the call that reports
+        # still holds; a ToPDF on it meanwhile is refused.
+        r = self.run_clean(
+            call_once_on("AddImage:OK", "select(1, %s, pdfengine.ClosePdfDoc(%s, 'a', 'k', 's'))"
+                         % (topdf_call(doc, [s["jpg"]]), d)) +
+            "pdfengine.CreatePdfDoc(%s, %s, %s, 0, 0)\n" % (d, PLAIN_PDFA, PLAIN_SECURE) +
+            "pdfengine.AddImage(%s, %s)\n" % (d, lua_str(s["tif1"])) +
+            "pdfengine.AddImage(%s, %s)\n" % (d, lua_str(s["jpg"])))
+        self.assertEqual(r.reports, [
+            "CreatePdfDoc:OK", "AddImage:OK", "ToPDF:FAIL - destination is an open document",
+            "ClosePdfDoc:OK", "inner false", "AddImage:FAIL - invalid pdf path"])
+        self.assertGoodPdf(doc, 1)
+
+
+class NilArguments(ConversionTest):
+    """nil where Lua code has no value: trailing nils beyond the arguments are nothing, a nil
+    text is the empty text, a nil required argument is a missing one."""
+
+    def test_topdf(self):
+        s = self.scan
+        pdf = self.out("out.pdf")
+        d, src = lua_str(pdf), lua_list([s["tif1"]])
+        head = "%s, %s" % (d, src)
+        full = "%s, %s, %s" % (head, PLAIN_PDFA, PLAIN_SECURE)
+        ok = ["ToPDF:%90", "ToPDF:%100", "ToPDF:OK"]
+        # (arguments, result, reports, author, keywords, subject)
+        rows = [
+            (full + ", nil", "true", ok, "", "", ""),
+            (full + ", nil, nil, nil", "true", ok, "", "", ""),
+            (full + ", nil, nil, nil, nil, nil", "true", ok, "", "", ""),
+            (full + ", 'Alice', nil, 'Invoice'", "true", ok, "Alice", "", "Invoice"),
+            (full + ", nil, nil, 'Invoice'", "true", ok, "", "", "Invoice"),
+            (full + ", 'Alice', 'kw', nil", "true", ok, "Alice", "kw", ""),
+            (full + ", 'Alice', 'kw', 'Invoice', nil", "true", ok, "Alice", "kw", "Invoice"),
+            # As ever: one text is the subject, two the keywords and the subject.
+            (full + ", 'Invoice'", "true", ok, "", "", "Invoice"),
+            (full + ", 'kw', 'Invoice'", "true", ok, "", "kw", "Invoice"),
+            ("%s, %s, nil" % (head, PLAIN_PDFA), "false", ["ToPDF:FAIL - no security params"],
+             None, None, None),
+            ("%s, %s" % (head, PLAIN_PDFA), "false", ["ToPDF:FAIL - no security params"],
+             None, None, None),
+            ("%s, nil, %s" % (head, PLAIN_SECURE), "false", ["ToPDF:FAIL - no pdfa params"],
+             None, None, None),
+            ("%s, nil, %s, %s" % (d, PLAIN_PDFA, PLAIN_SECURE), "false",
+             ["ToPDF:FAIL - no sources"], None, None, None),
+            ("nil, %s, %s, %s" % (src, PLAIN_PDFA, PLAIN_SECURE), "false",
+             ["ToPDF:FAIL - no destination"], None, None, None),
+        ]
+        for args, result, reports, author, keywords, subject in rows:
+            with self.subTest(args):
+                if os.path.exists(pdf):
+                    os.unlink(pdf)
+                r = self.run_clean("io.write(tostring(ToPDF(%s)), '\\n')\n" % args)
+                self.assertEqual(self.results(r), [result])
+                self.assertEqual(r.reports, reports)
+                if author is None:
+                    self.assertFalse(os.path.exists(pdf))
+                    continue
+                self.assertGoodPdf(pdf, 1)
+                info = scans.info_fields(pdf)
+                self.assertEqual([info.get(k, "") for k in ("Author", "Keywords", "Subject")],
+                                 [author, keywords, subject])
+
+    def test_pdfengine_and_page_size(self):
+        s = self.scan
+        pdf = self.out("doc.pdf")
+        d = lua_str(pdf)
+        tables = "%s, %s" % (PLAIN_PDFA, PLAIN_SECURE)
+        doc = ("pdfengine.CreatePdfDoc(%s, %s, 0, 0)\n" % (d, tables) +
+               "pdfengine.AddImage(%s, %s)\n" % (d, lua_str(s["tif1"])))
+        # (Lua code, reports, author, keywords, subject and page size of the file, or None)
+        rows = [
+            ("pdfengine.CreatePdfDoc(%s, %s, 300, 400, nil)\n" % (d, tables) +
+             "pdfengine.AddImage(%s, %s, nil)\n" % (d, lua_str(s["tif1"])) +
+             "pdfengine.ClosePdfDoc(%s, 'Alice', nil, 'Invoice')\n" % d,
+             ["CreatePdfDoc:OK", "AddImage:OK", "ClosePdfDoc:OK"],
+             ("Alice", "", "Invoice", (300.0, 400.0))),
+            (doc + "pdfengine.ClosePdfDoc(%s, nil)\n" % d,
+             ["CreatePdfDoc:OK", "AddImage:OK", "ClosePdfDoc:OK"], ("", "", "", scans.A4)),
+            (doc + "pdfengine.ClosePdfDoc(%s, 'Alice', 'kw', nil, nil, nil)\n" % d,
+             ["CreatePdfDoc:OK", "AddImage:OK", "ClosePdfDoc:OK"],
+             ("Alice", "kw", "", scans.A4)),
+            (doc + "pdfengine.AddImage(%s, nil)\npdfengine.AddImage(nil, %s)\n"
+             "pdfengine.ClosePdfDoc(nil, 'a')\npdfengine.ClosePdfDoc(%s)\n" % (
+                 d, lua_str(s["jpg"]), d),
+             ["CreatePdfDoc:OK", "AddImage:OK", "AddImage:FAIL - no source",
+              "AddImage:FAIL - no destination", "ClosePdfDoc:FAIL - no destination",
+              "ClosePdfDoc:OK"], ("", "", "", scans.A4)),
+            ("pdfengine.CreatePdfDoc(%s, %s, 300)\n" % (d, tables),
+             ["CreatePdfDoc:FAIL - no height"], None),
+            ("pdfengine.CreatePdfDoc(%s, %s, nil, 400)\n" % (d, tables),
+             ["CreatePdfDoc:FAIL - no weight"], None),
+            ("pdfengine.CreatePdfDoc(%s, %s, nil, 0, 0)\n" % (d, PLAIN_PDFA),
+             ["CreatePdfDoc:FAIL - no security params"], None),
+            ("pdfengine.CreatePdfDoc(nil, %s, 0, 0)\n" % tables,
+             ["CreatePdfDoc:FAIL - no destination"], None),
+            ("SetPDFDocumentSize(300, 400, nil)\n" +
+             to_pdf(pdf, [s["tif1"]], texts=(LuaCode("nil"), LuaCode("'kw'"))),
+             ["SetPDFDocumentSize:%100", "SetPDFDocumentSize:OK", "ToPDF:%90", "ToPDF:%100",
+              "ToPDF:OK"], ("", "", "kw", (300.0, 400.0))),
+        ]
+        for script, reports, expected in rows:
+            with self.subTest(script):
+                if os.path.exists(pdf):
+                    os.unlink(pdf)
+                r = self.run_clean(script)
+                self.assertEqual(r.reports, reports)
+                if expected is None:
+                    self.assertFalse(os.path.exists(pdf))
+                    continue
+                author, keywords, subject, size = expected
+                self.assertGoodPdf(pdf, 1, size)
+                info = scans.info_fields(pdf)
+                self.assertEqual([info.get(k, "") for k in ("Author", "Keywords", "Subject")],
+                                 [author, keywords, subject])
+
+
+class CancelRequests(ConversionTest):
+    """The host's cancel semaphore: a conversion takes only the requests posted after it began,
+    at once, and only from a semaphore of its own user that nobody else may write."""
+
+    SEM = "'/dev/shm/sem.ZUVIDIDI_CANCELED_EVENT_' .. QEL_PID"
+
+    def pages(self):
+        s = self.scan
+        return [s["tif1"], s["jpg"], s["tif2"], s["gray"]]
+
+    def test_when_a_request_counts(self):
+        tool = "os.getenv('QEL_CANCEL_TOOL')"
+        post = "qelCancel()"
+        create = "os.execute(%s .. ' create ' .. QEL_PID)" % tool
+        chmod = lambda mode: "os.execute('chmod %s ' .. %s)" % (mode, self.SEM)
+        whole = ["ToPDF:%30", "ToPDF:%50", "ToPDF:%70", "ToPDF:%90", "ToPDF:%100", "ToPDF:OK"]
+        value = ("local p = io.popen(%s .. ' value ' .. QEL_PID) "
+                 "qelReport('event ' .. p:read('*l')) p:close()\n" % tool)
+        # (what, Lua code before the call, Lua code run at 30 %, result, reports, whether a
+        #  whole file is left, or only the pages before the cancellation)
+        rows = [
+            ("posted before the call", post, None, "true", whole, True),
+            ("posted three times before the call", post * 3, None, "true", whole, True),
+            ("made and never posted", create, None, "true", whole, True),
+            ("posted before the call and during it", post, post, "false",
+             ["ToPDF:%30", "ToPDF:FAIL"], False),
+            # As another user would have made it before the host (whose create then opens
+            # that one), or made it writable.
+            ("others may write it", create + " " + chmod("666"), post, "true", whole, True),
+            ("its group may write it", create + " " + chmod("620"), post, "true", whole, True),
+            ("others may read it", create + " " + chmod("644"), post, "false",
+             ["ToPDF:%30", "ToPDF:FAIL"], False),
+        ]
+        if os.geteuid() == 0:
+            rows.append(("another user's",
+                         "%s os.execute('chown nobody ' .. %s)" % (create, self.SEM), post,
+                         "true", whole, True))
+        for what, first, during, result, reports, whole_file in rows:
+            with self.subTest(what):
+                pdf = self.out("out.pdf")
+                if os.path.exists(pdf):
+                    os.unlink(pdf)
+                script = first + "\n"
+                if during:
+                    script += ("function CallBack(t) qelReport(t) if t == 'ToPDF:%%30' then %s "
+                               "end end\n" % during)
+                r = self.run_clean(script + to_pdf(pdf, self.pages()))
+                self.assertEqual(self.results(r), [result])
+                self.assertEqual(r.reports, reports)
+                if whole_file:
+                    self.assertGoodPdf(pdf, 4)
+                else:
+                    self.assertNotIn(b"%%EOF", scans.read_bytes(pdf))
+        # Cleared by the call that began after it, whatever happens later.
+        r = self.run_clean(post * 2 + "\n" + to_pdf(self.out("a.pdf"), []) + value)
+        self.assertEqual(r.reports, ["ToPDF:%100", "ToPDF:OK", "event 0"])
+
+    def test_requests_and_conversions_started_from_a_callback(self):
+        s = self.scan
+        outer, inner = self.out("outer.pdf"), self.out("inner.pdf")
+        # Posted before the inner conversion began: the outer one's.
+        r = self.run_clean(call_once_on("ToPDF:%30", "(qelCancel() or %s)" % topdf_call(
+            inner, [s["jpg"]])) + to_pdf(outer, self.pages()))
+        self.assertEqual(self.results(r), ["false"])
+        self.assertEqual(r.reports, ["ToPDF:%30", "ToPDF:%90", "ToPDF:%100", "ToPDF:OK",
+                                     "inner true", "ToPDF:FAIL"])
+        self.assertGoodPdf(inner, 1)
+        # Posted during the inner conversion: the inner one's.
+        os.unlink(inner)
+        r = self.run_clean(
+            "local depth = 0\n"
+            "function CallBack(t) qelReport(t)\n"
+            "  if t == 'ToPDF:%30' and depth == 0 then depth = 1\n"
+            "    qelReport('inner ' .. tostring(" + topdf_call(inner, [s["jpg"], s["gray"]]) +
+            "))\n"
+            "  elseif t == 'ToPDF:%50' and depth == 1 then depth = 2 qelCancel() end\n"
+            "end\n" + to_pdf(outer, self.pages()))
+        self.assertEqual(self.results(r), ["true"])
+        self.assertEqual(r.reports, ["ToPDF:%30", "ToPDF:%50", "ToPDF:FAIL", "inner false",
+                                     "ToPDF:%50", "ToPDF:%70", "ToPDF:%90", "ToPDF:%100",
+                                     "ToPDF:OK"])
+        self.assertGoodPdf(outer, 4)
 
 
 if __name__ == "__main__":

@@ -181,7 +181,8 @@ class DocumentFailures(DocumentTest):
             ("pdfengine.AddImage()", "AddImage:FAIL - no source"),
             ("pdfengine.AddImage(%s, nil)" % dest, "AddImage:FAIL - no source"),
             ("pdfengine.AddImage(%s, {})" % dest, "AddImage:FAIL - no source"),
-            ("pdfengine.AddImage(%s)" % lua_str(s["tif1"]), "AddImage:FAIL - no destination"),
+            # The one argument given is the destination: the source is missing.
+            ("pdfengine.AddImage(%s)" % lua_str(s["tif1"]), "AddImage:FAIL - no source"),
             ("pdfengine.AddImage(nil, %s)" % lua_str(s["tif1"]),
              "AddImage:FAIL - no destination"),
             ("pdfengine.AddImage(%s, %s)" % (dest, lua_str(self.out("none.jpg"))),

@@ -336,13 +336,13 @@ class Cancellation(ConversionTest):
         self.assertGoodPdf(pdf, 4)
 
     def test_cancel_asked_before_the_call(self):
+        # Not posted for this conversion: it is cleared, and the conversion runs to its end.
         pdf = self.out("first.pdf")
-        r = self.run_clean("qelCancel()\n" + to_pdf(pdf, self.pages()))
-        self.assertEqual(self.results(r), ["false"])
-        self.assertEqual(r.reports, ["ToPDF:FAIL"])
-        data = scans.read_bytes(pdf)
-        self.assertEqual(data.count(b"/Subtype/Image"), 1, data[:200])
-        self.assertNotIn(b"%%EOF", data)
+        r = self.run_clean("qelCancel()\n" + to_pdf(pdf, self.pages()) + self.event_value())
+        self.assertEqual(self.results(r), ["true", "event 0"])
+        self.assertEqual(r.reports, ["ToPDF:%30", "ToPDF:%50", "ToPDF:%70", "ToPDF:%90",
+                                     "ToPDF:%100", "ToPDF:OK"])
+        self.assertGoodPdf(pdf, 4)
 
     def test_document_size_is_kept_when_cancelled(self):
         pdf = self.out("sized.pdf")

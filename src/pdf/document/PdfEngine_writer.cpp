@@ -311,8 +311,11 @@ void PdfEngine::endPdfA(int32_t xmpConformanceCode) {
     markInfo->set(PdfNames::Marked, std::make_unique<PdfBool>(PdfNames::sharedTrue));
     catalog->set(PdfNames::MarkInfo, addObject(std::move(markInfo)));
     catalog->set(PdfNames::Lang, std::make_unique<PdfStr>("en-GB-oed"));
-    catalog->set(PdfNames::StructTreeRoot,
-                 addObject(std::make_unique<PdfFrame>(PdfNames::StructTreeRoot)));
+    // A tagged document keeps its own structure tree; replacing it would leave the tree
+    // written but unreachable.
+    if (catalog->get(PdfNames::StructTreeRoot) == nullptr)
+        catalog->set(PdfNames::StructTreeRoot,
+                     addObject(std::make_unique<PdfFrame>(PdfNames::StructTreeRoot)));
 }
 
 void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {

@@ -101,6 +101,13 @@ std::unique_ptr<PdfElem> PdfArr::remove(size_t index) {
     return e;
 }
 
+std::unique_ptr<PdfElem> PdfArr::replace(size_t index, std::unique_ptr<PdfElem> element) {
+    if (index >= elements.size())
+        throw "PdfArr::replace ::: index out of range";
+    std::swap(elements[index], element);
+    return element;
+}
+
 std::unique_ptr<PdfElem> PdfArr::doClone() const {
     return std::make_unique<PdfArr>(*this);
 }

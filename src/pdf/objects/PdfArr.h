@@ -34,6 +34,9 @@ public:
     size_t size() const { return elements.size(); }
     // Takes the slot out; the element passes to the caller.
     std::unique_ptr<PdfElem> remove(size_t index);
+    // Puts the element in the slot instead; the old element passes to the caller. Throws for
+    // an index past the end.
+    std::unique_ptr<PdfElem> replace(size_t index, std::unique_ptr<PdfElem> element);
 
 protected:
     std::unique_ptr<PdfElem> doClone() const override;

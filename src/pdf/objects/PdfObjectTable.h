@@ -14,6 +14,8 @@ public:
 
     // The stored object, or null.
     virtual PdfElem* getObject(int32_t number) const = 0;
+    // Stores the object under the next number; the reference belongs to the caller.
+    virtual std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj) = 0;
     // Reserves the next number for an object given later with setObject.
     virtual std::unique_ptr<PdfEngineRef> newReference() = 0;
     // Stores the object under a number reserved by newReference; returns ref.

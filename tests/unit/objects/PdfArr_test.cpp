@@ -58,6 +58,16 @@ TEST(PdfArr, AtRemoveAndOwnership) {
     EXPECT_THROW(a.at(2), const char*);
     EXPECT_THROW(a.remove(5), const char*);
     EXPECT_THROW(a.at(static_cast<size_t>(-1)), const char*);
+
+    // A replaced element passes to the caller and the slot keeps its place; an empty slot
+    // can be filled and emptied.
+    a.add(nullptr);
+    std::unique_ptr<PdfElem> old = a.replace(0, std::make_unique<PdfNumber>(int32_t(11)));
+    EXPECT_EQ(writeText(*old), "10");
+    EXPECT_EQ(a.replace(2, std::make_unique<PdfNumber>(int32_t(40))), nullptr);
+    EXPECT_EQ(writeText(*a.replace(1, nullptr)), "30");
+    EXPECT_EQ(writeText(a), "[11 null 40]");
+    EXPECT_THROW(a.replace(3, nullptr), const char*);
 }
 
 TEST(PdfArr, Contains) {

@@ -210,6 +210,45 @@ TEST_F(HostReportsTest, PollCancelEvent) {
     EXPECT_FALSE(pollCancelEvent());
 }
 
+// A conversion takes only the requests posted after it began; one posted as an inner
+// conversion begins is the outer one's.
+TEST_F(HostReportsTest, ConversionTakesOnlyRequestsPostedAfterItBegan) {
+    ASSERT_TRUE(postCancelEvent(cancelName, 2));
+    {
+        ConversionCancelScope conversion;
+        EXPECT_EQ(cancelEventValue(cancelName), 0);
+        EXPECT_TRUE(reportProgress(L, "ToPDF", 30));
+        ASSERT_TRUE(postCancelEvent(cancelName));
+        EXPECT_FALSE(reportProgress(L, "ToPDF", 50));
+        EXPECT_TRUE(reportProgress(L, "ToPDF", 50));
+        ASSERT_TRUE(postCancelEvent(cancelName));
+        {
+            ConversionCancelScope inner;
+            EXPECT_TRUE(reportProgress(L, "ToPDF", 90));
+            ASSERT_TRUE(postCancelEvent(cancelName));
+            EXPECT_FALSE(reportProgress(L, "ToPDF", 100));
+            EXPECT_TRUE(reportProgress(L, "ToPDF", 100));
+        }
+        EXPECT_FALSE(reportProgress(L, "ToPDF", 70));
+        EXPECT_TRUE(reportProgress(L, "ToPDF", 70));
+    }
+    // Outside a conversion a report looks once, whenever the request was posted.
+    ASSERT_TRUE(postCancelEvent(cancelName));
+    EXPECT_FALSE(reportProgress(L, "SetPDFDocumentSize", 100));
+    EXPECT_EQ(host.reports(),
+              (Texts{"ToPDF:%30", "ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:%70"}));
+}
+
+TEST_F(HostReportsTest, ConversionSeesASemaphoreMadeAfterItBegan) {
+    ConversionCancelScope conversion;
+    EXPECT_FALSE(pollCancelEvent());
+    ASSERT_TRUE(createCancelEvent(cancelName));
+    EXPECT_FALSE(pollCancelEvent());
+    ASSERT_TRUE(postCancelEvent(cancelName));
+    EXPECT_TRUE(pollCancelEvent());
+    EXPECT_FALSE(pollCancelEvent());
+}
+
 TEST_F(HostReportsTest, ReadStringTableReadsTheListUpToTheFirstOtherValue) {
     struct Row {
         const char* table;

@@ -1,32 +1,9 @@
 // The built qel_PDF.so loaded the way a C host loads it: dlopen, then register_in_engine on
 // the host's own state. The module resolves the Lua API from this process.
+#include "LoadModule.h"
 #include "LuaTestHost.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <string>
-
-namespace {
-
-using RegisterFn = int (*)(lua_State*);
-
-RegisterFn loadRegister() {
-    const char* build = std::getenv("QEL_BUILD_DIR");
-    if (!build)
-        return nullptr;
-    const std::string path = std::string(build) + "/qel_PDF.so";
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        ADD_FAILURE() << dlerror();
-        return nullptr;
-    }
-    return reinterpret_cast<RegisterFn>(dlsym(module, "register_in_engine"));
-}
-
-} // namespace
 
 TEST(ModuleEntry, LeavesTheModuleTableOnTheHostStackAndReturnsZero) {
     RegisterFn reg = loadRegister();

@@ -68,7 +68,9 @@ TEST(ScriptArgs, DocumentTextsComeFromTheTop) {
         {"'x', 'A', 'K', 'S'", 0, "A", "K", "S", 1}, // at most three
         {"'dest', 'K', 'S'", 1, "", "K", "S", 1},    // the floor is never taken
         {"'dest'", 1, "", "", "", 1},
-        {"'dest', 'A', nil, 'S'", 1, "", "", "S", 3}, // stops at a value that is no text
+        {"'dest', 'A', nil, 'S'", 1, "A", "", "S", 1}, // a nil is the empty text
+        {"'dest', nil, nil, nil", 1, "", "", "", 1},
+        {"'dest', 'A', {}, 'S'", 1, "", "", "S", 3}, // stops at a value that is no text
         {"'dest', 1, 2, 3", 1, "1", "2", "3", 1},
         {"'a', 'b'", 0, "", "a", "b", 0},
     };
@@ -80,6 +82,40 @@ TEST(ScriptArgs, DocumentTextsComeFromTheTop) {
         EXPECT_EQ(keywords, r.keywords) << r.args;
         EXPECT_EQ(subject, r.subject) << r.args;
         EXPECT_EQ(lua_gettop(host.L), r.left) << r.args;
+    }
+}
+
+// Trailing nils behind the declared arguments go; missing required ones come as nil; nils at
+// declared places stay.
+TEST(ScriptArgs, FitArguments) {
+    LuaTestHost host;
+    struct Row {
+        const char* args;
+        int required, declared;
+        const char* types; // of the values left, bottom first
+    } rows[] = {
+        {"", 4, 7, "nil nil nil nil"},
+        {"'d', {}", 4, 7, "string table nil nil"},
+        {"'d', {}, {}, {}", 4, 7, "string table table table"},
+        {"'d', {}, {}, {}, nil", 4, 7, "string table table table nil"},
+        {"'d', {}, {}, {}, 'a', nil, nil", 4, 7, "string table table table string nil nil"},
+        {"'d', {}, {}, {}, 'a', 'k', 's', nil, nil", 4, 7,
+         "string table table table string string string"},
+        {"'d', {}, {}, {}, nil, nil, nil, nil", 4, 7, "string table table table nil nil nil"},
+        {"'d', nil, {}", 1, 2, "string nil table"},
+        {"'d', nil, nil", 1, 1, "string"},
+        {"'d', nil, 'x'", 1, 1, "string nil string"}, // beyond the declared, but no nil
+        {"300, 400, nil", 0, 2, "number number"},
+        {"nil", 0, 2, "nil"},
+        {"nil, nil, nil", 0, 0, ""},
+    };
+    for (const Row& r : rows) {
+        pushArgs(host, r.args);
+        fitArguments(host.L, r.required, r.declared);
+        std::string types;
+        for (int i = 1; i <= lua_gettop(host.L); ++i)
+            types += std::string(i > 1 ? " " : "") + lua_typename(host.L, lua_type(host.L, i));
+        EXPECT_EQ(types, r.types) << r.args;
     }
 }
 
