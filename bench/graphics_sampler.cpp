@@ -1,24 +1,26 @@
 // Writes one document that shows every graphics capability of the library, a page each, and
 // prints one line per page, "page N: what it shows". The tests render it with poppler,
-// Ghostscript and mupdf and sample its pixels; a person can look at it.
+// Ghostscript and mupdf, sample its pixels and read its paths back; a person can look at it.
 //
 //   graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf
 //
-// The pages' content streams are small fixed texts that name the resources; the resources are
-// named and stored here the way the document's registries will name and store them (CS0 for
-// the first colour space, Sh1, P0, GS1, F0).
+// Every page's content is written by the content builder on the document, so its resources
+// get the names of the document's registries (CS0, Sh1, P0, GS1, ...). Only the placement of
+// the transparency group's form and the tagged pages' captions are written as text: forms and
+// text have no builder operations of their own yet.
 //
 // --tagged makes it a tagged document: each page gets a caption "Page N" in a strip above the
 // drawing (the page is 20 points taller, the drawing where it was), the caption and the drawing
 // are marked content of a P and a Figure element (whose /Alt says what the page shows) in a
 // Sect of the page below a Document element, and the parent tree leads from each page back to
-// them. The caption is in Helvetica, a standard font the readers have.
+// them. The caption is in Helvetica, a standard font the readers have, named F0.
 #include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
-#include "pdf/graphics/PdfColorSpaceDetails.h"
+#include "pdf/graphics/PdfCharSeq.h"
 #include "pdf/graphics/PdfColorSpot.h"
+#include "pdf/graphics/PdfContentResources.h"
 #include "pdf/graphics/PdfExtGState.h"
 #include "pdf/graphics/PdfFunc.h"
 #include "pdf/graphics/PdfShading.h"
@@ -37,6 +39,7 @@
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,68 +58,46 @@ const ColorOneRaw red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), yellow(255,
 const std::vector<float> unit = {0.0f, 1.0f};
 const std::vector<float> rgbRange = {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
 
-// Black stripes 50 wide at 0, 100, 200 and 300 on the white page.
-const char* const stripes = "0 g 0 0 50 300 re 100 0 50 300 re 200 0 50 300 re 300 0 50 300 re f\n";
-// An opaque white page under them: blend modes blend with it (the paper itself is no backdrop).
-const char* const whiteFirst = "1 g 0 0 400 300 re f\n";
-const char* const squares = "1 0 0 rg 50 50 150 150 re f 0 0 1 rg 125 100 150 150 re f\n";
+// The builder of every page in turn: emptied for each page and given that page's registry.
+class PageContent : public PdfCharSeq {
+public:
+    using PdfCharSeq::PdfCharSeq;
 
-// One page at a time: its resources, named and stored as the document's registries will.
+    void nextPage(std::shared_ptr<PdfContentResources> resources) {
+        reset();
+        setPageResources(std::move(resources));
+    }
+};
+
+// One page at a time: a builder on the document, whose page registry names the resources.
 class Sampler {
 public:
     // With a structure root the pages are tagged.
-    Sampler(PdfEngine& e, PdfStructTreeRoot* structure) : engine(e) {
+    Sampler(PdfEngine& e, PdfStructTreeRoot* structure) : engine(e), seq(&e) {
         if (structure != nullptr)
             document = PdfStructElem::create(*structure, name("Document"));
+        startPage();
     }
 
-    PageResources& resources() { return *pageResources; }
+    PdfCharSeq& content() { return seq; }
 
-    // The shading's name (Sh and a number from 1); stored at its first use.
-    std::string use(PdfShading& shading) {
-        if (shading.getName() == nullptr) {
-            shading.setName(++shadings);
-            shading.writeObject();
-        }
-        return pageResources->addShading(*shading.getName(), shading.getReference().clone())
-            .getText();
-    }
-    // The pattern's name (P and a number from 0); stored with its shading at its first use.
-    std::string use(PdfShadingPattern& pattern) {
-        if (pattern.getName() == nullptr) {
-            pattern.setName(patterns++);
-            if (pattern.getShading()->getName() == nullptr)
-                pattern.getShading()->setName(++shadings);
-            pattern.writeObject();
-        }
-        return pageResources->addPattern(*pattern.getName(), pattern.getReference()).getText();
-    }
-    // The spot colour space's name (CS and a number from 0).
-    std::string use(const PdfColorSpot& spot) {
-        PdfColorSpaceDetails* details = engine.getColorSpace(&spot);
-        return pageResources->addColorSpace(details->getName(), details->getReference().clone())
-            .getText();
-    }
-    // The parameters' name (GS and a number from 1), stored at once.
-    std::string use(std::unique_ptr<PdfFrame> params) {
-        PdfIdentifier name("GS" + intToString(++gStates), true);
-        std::unique_ptr<PdfEngineRef> ref = engine.addObject(std::move(params));
-        return pageResources->addExtGState(name, *ref).getText();
-    }
+    // Files the form in the page's resources; the name to write.
     std::string useXObject(const std::string& name, const PdfEngineRef& ref) {
-        return pageResources->addXObject(PdfIdentifier(name, true), ref).getText();
+        return engine.getCurrentPageResources()
+            ->addXObject(PdfIdentifier(name, true), ref)
+            .getText();
     }
 
-    // The page with this content and the resources used since the last page, written at once.
-    void addPage(const std::string& what, const std::string& content) {
+    // The page with the content built since the last page and its resources, written at once.
+    void addPage(const std::string& what) {
         const int32_t index = pages;
         const std::string caption = "Page " + intToString(index + 1);
-        std::string text = content;
+        std::string text = seq.getContent();
         if (document != nullptr) {
             // Marked content 0 the caption, 1 the drawing, whose state stays inside it.
             text = "/P <</MCID 0>> BDC BT 0 g " + useCaptionFont() + " 10 Tf 10 " +
                    intToString(pageHeight + 6) + " Td (" + caption + ") Tj ET EMC\n" +
-                   "/Figure <</MCID 1>> BDC q\n" + content + "Q EMC\n";
+                   "/Figure <</MCID 1>> BDC q\n" + text + "Q EMC\n";
         }
         auto stream = std::make_unique<PdfStream>(text);
         stream->zip();
@@ -125,7 +106,8 @@ public:
         page->set(PdfNames::MediaBox,
                   std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, pageWidth, height}));
         page->set(PdfNames::Contents, engine.addObject(std::move(stream)));
-        page->set(PdfNames::Resources, engine.addObject(pageResources->createResources()));
+        page->set(PdfNames::Resources,
+                  engine.addObject(engine.getCurrentPageResources()->createResources()));
         if (document != nullptr)
             page->set(PdfIdentifier("StructParents", true), std::make_unique<PdfNumber>(index));
         PdfEngineRef* pageRef = engine.appendPage(std::move(page));
@@ -143,7 +125,7 @@ public:
         if (!engine.flushObjects())
             throw "graphics_sampler ::: the page cannot be written";
         std::printf("page %d: %s\n", ++pages, what.c_str());
-        pageResources = std::make_unique<PageResources>();
+        startPage();
     }
 
 private:
@@ -151,7 +133,9 @@ private:
         return std::make_unique<PdfIdentifier>(text, true);
     }
 
-    // The caption's font (F0, the first font the registry names), stored at its first use.
+    // The caption's font (F0, the first font the registry names), stored at its first use. A
+    // dictionary of a standard font: the font kinds that the registry's records write are not
+    // there yet.
     std::string useCaptionFont() {
         if (captionFont == nullptr) {
             auto font = std::make_unique<PdfFrame>(PdfNames::Font);
@@ -161,22 +145,68 @@ private:
                       std::make_unique<PdfIdentifier>(PdfNames::WinAnsiEncoding));
             captionFont = engine.addObject(std::move(font));
         }
-        return pageResources->addFont(PdfIdentifier("F0", true), *captionFont).getText();
+        return engine.getCurrentPageResources()
+            ->addFont(PdfIdentifier("F0", true), *captionFont)
+            .getText();
+    }
+
+    void startPage() {
+        auto resources = std::make_shared<PageResources>();
+        engine.setCurrentPageResources(resources);
+        seq.nextPage(std::move(resources));
     }
 
     PdfEngine& engine;
     PdfStructElem* document = nullptr;
     std::unique_ptr<PdfEngineRef> captionFont;
-    std::unique_ptr<PageResources> pageResources = std::make_unique<PageResources>();
-    int32_t shadings = 0;
-    int32_t patterns = 0;
-    int32_t gStates = 0;
+    PageContent seq;
     int pages = 0;
 };
 
-// A band across the page painted with the shading: "sh" clipped to y 100..200.
-std::string shadingBand(const std::string& name) {
-    return "q 0 100 400 100 re W n " + name + " sh Q\n";
+void fillRect(PdfCharSeq& c, double x, double y, double w, double h) {
+    c.rectangle(x, y, w, h);
+    c.fill();
+}
+
+// Black stripes 50 wide at 0, 100, 200 and 300 on the white page.
+void stripes(PdfCharSeq& c) {
+    c.setGrayFill(0);
+    for (int x = 0; x < 400; x += 100)
+        c.rectangle(x, 0, 50, 300);
+    c.fill();
+}
+
+// An opaque white page: blend modes blend with it (the paper itself is no backdrop).
+void whitePage(PdfCharSeq& c) {
+    c.setGrayFill(1);
+    fillRect(c, 0, 0, 400, 300);
+}
+
+// Red 50 50 to 200 200, blue 125 100 to 275 250 over it.
+void squares(PdfCharSeq& c) {
+    c.setRGBColorFill(255, 0, 0);
+    fillRect(c, 50, 50, 150, 150);
+    c.setRGBColorFill(0, 0, 255);
+    fillRect(c, 125, 100, 150, 150);
+}
+
+// The shading painted over the band y 100..200.
+void shadingBand(PdfCharSeq& c, PdfShading& shading) {
+    c.saveState();
+    c.rectangle(0, 100, 400, 100);
+    c.clip();
+    c.newPath();
+    c.paintShading(&shading);
+    c.restoreState();
+}
+
+void clippedShading(PdfCharSeq& c, PdfShading& shading, double x, double y, double w, double h) {
+    c.saveState();
+    c.rectangle(x, y, w, h);
+    c.clip();
+    c.newPath();
+    c.paintShading(&shading);
+    c.restoreState();
 }
 
 std::unique_ptr<PdfExtGState> opacity(float fill, float stroke) {
@@ -194,26 +224,26 @@ std::unique_ptr<PdfExtGState> blend(std::unique_ptr<PdfElem> mode) {
 
 void axialPages(PdfEngine& e, Sampler& s) {
     auto plain = PdfShading::simpleAxial(&e, 100.0, 0.0, 300.0, 0.0, &red, &blue, false, false);
+    shadingBand(s.content(), *plain);
     s.addPage("axial shading from red (x 100) to blue (x 300) without Extend: white beyond both "
-              "ends",
-              shadingBand(s.use(*plain)));
+              "ends");
     auto extended = PdfShading::simpleAxial(&e, 100.0f, 0.0f, 300.0f, 0.0f, &red, &blue);
+    shadingBand(s.content(), *extended);
     s.addPage("axial shading from red (x 100) to blue (x 300) with Extend: red and blue beyond "
-              "the ends",
-              shadingBand(s.use(*extended)));
+              "the ends");
 }
 
 void radialPages(PdfEngine& e, Sampler& s) {
     auto plain = PdfShading::simpleRadial(&e, 200.0, 150.0, 0.0, 200.0, 150.0, 100.0, &yellow,
                                           &green, false, false);
+    clippedShading(s.content(), *plain, 0, 0, 400, 300);
     s.addPage("radial shading from yellow (centre 200 150) to green (radius 100) without Extend: "
-              "white outside the circle",
-              "q 0 0 400 300 re W n " + s.use(*plain) + " sh Q\n");
+              "white outside the circle");
     auto extended =
         PdfShading::simpleRadial(&e, 200.0f, 150.0f, 0.0f, 200.0f, 150.0f, 100.0f, &yellow, &green);
+    clippedShading(s.content(), *extended, 0, 0, 400, 300);
     s.addPage("radial shading from yellow (centre 200 150) to green (radius 100) with Extend: "
-              "green outside the circle",
-              "q 0 0 400 300 re W n " + s.use(*extended) + " sh Q\n");
+              "green outside the circle");
 }
 
 // Axial shadings from x 50 to x 350 over one function of each type.
@@ -226,16 +256,16 @@ void functionPages(PdfEngine& e, Sampler& s) {
     auto sampled = PdfFunc::createSampled(&e, unit, rgbRange, {4}, 8, 1, {}, {}, samples);
     auto sampledShading =
         PdfShading::createAxial(&e, &red, {50, 0, 350, 0}, {}, sampled.get(), {true, true});
-    s.addPage("sampled function (type 0): red, green, blue and yellow at x 50, 150, 250 and 350",
-              shadingBand(s.use(*sampledShading)));
+    shadingBand(s.content(), *sampledShading);
+    s.addPage("sampled function (type 0): red, green, blue and yellow at x 50, 150, 250 and 350");
 
     const GrayColor black(0.0f);
     auto square = PdfFunc::createExponential(&e, unit, {}, {0.0f}, {1.0f}, 2.0f);
     auto squareShading =
         PdfShading::createAxial(&e, &black, {50, 0, 350, 0}, {}, square.get(), {true, true});
+    shadingBand(s.content(), *squareShading);
     s.addPage("exponential function (type 2), N 2 in gray: black at x 50, gray 0.25 at x 200, "
-              "white at x 350",
-              shadingBand(s.use(*squareShading)));
+              "white at x 350");
 
     auto toGreen = PdfFunc::createExponential(&e, unit, {}, {1, 0, 0}, {0, 1, 0}, 1.0f);
     auto toBlue = PdfFunc::createExponential(&e, unit, {}, {0, 1, 0}, {0, 0, 1}, 1.0f);
@@ -243,22 +273,22 @@ void functionPages(PdfEngine& e, Sampler& s) {
         PdfFunc::createStitching(&e, unit, {}, {toGreen.get(), toBlue.get()}, {0.5f}, {0, 1, 0, 1});
     auto stitchedShading =
         PdfShading::createAxial(&e, &red, {50, 0, 350, 0}, {}, stitched.get(), {true, true});
-    s.addPage("stitching function (type 3): red at x 50 to green at x 200 to blue at x 350",
-              shadingBand(s.use(*stitchedShading)));
+    shadingBand(s.content(), *stitchedShading);
+    s.addPage("stitching function (type 3): red at x 50 to green at x 200 to blue at x 350");
 
     auto calculator = PdfFunc::createPostScript(&e, unit, rgbRange, "{dup 1 exch sub 0.5}");
     auto calculatorShading =
         PdfShading::createAxial(&e, &red, {50, 0, 350, 0}, {}, calculator.get(), {true, true});
+    shadingBand(s.content(), *calculatorShading);
     s.addPage("PostScript calculator function (type 4): red t, green 1 - t, blue 0.5 from x 50 "
-              "(t 0) to x 350 (t 1)",
-              shadingBand(s.use(*calculatorShading)));
+              "(t 0) to x 350 (t 1)");
 
     auto mean = PdfFunc::createPostScript(&e, {0, 1, 0, 1}, unit, "{add 2 div}");
     auto meanShading = PdfShading::createFunctionShading(&e, &black, {0, 1, 0, 1},
                                                          {300, 0, 0, 200, 50, 50}, mean.get());
+    clippedShading(s.content(), *meanShading, 50, 50, 300, 200);
     s.addPage("function-based shading (type 1) of (x + y) / 2 in gray over 50 50 to 350 250: "
-              "black at the lower left, white at the upper right",
-              "q 50 50 300 200 re W n " + s.use(*meanShading) + " sh Q\n");
+              "black at the lower left, white at the upper right");
 }
 
 void patternPage(PdfEngine& e, Sampler& s) {
@@ -266,8 +296,11 @@ void patternPage(PdfEngine& e, Sampler& s) {
     auto shading = PdfShading::simpleAxial(&e, 0.0, 0.0, 1.0, 0.0, &red, &blue, false, false);
     PdfShadingPattern pattern(shading.get());
     pattern.setMatrix({300, 0, 0, 1, 50, 0});
-    s.addPage("shading pattern as a fill colour: the rectangle 50 100 to 350 200 from red to blue",
-              "/Pattern cs " + s.use(pattern) + " scn 50 100 300 100 re f\n");
+    PdfCharSeq& c = s.content();
+    c.setShadingFill(&pattern);
+    fillRect(c, 50, 100, 300, 100);
+    s.addPage("shading pattern as a fill colour: the rectangle 50 100 to 350 200 from red to "
+              "blue");
 }
 
 // Spot colour spaces outlive the document's records of them.
@@ -280,52 +313,56 @@ struct Spots {
 };
 
 void spotPages(PdfEngine& e, Sampler& s, const Spots& spots) {
-    const CMYKColor& gold = spots.gold;
-    const PdfColorSpot &goldSpot = spots.goldSpot, &orangeSpot = spots.orangeSpot,
-                       &inkSpot = spots.inkSpot;
     // Per row: tint 1, the alternate filled directly, tint 0.5, the alternate's half tint
     // filled directly, tint 0.
     struct Row {
         const PdfColorSpot* spot;
-        const char* full;
-        const char* half;
+        void (*full)(PdfCharSeq&);
+        void (*half)(PdfCharSeq&);
     };
     const Row rows[] = {
-        {&goldSpot, "0 0.2 0.6 0.1 k", "0 0.1 0.3 0.05 k"},
-        {&orangeSpot, "1 0.50196 0 rg", "1 0.75098 0.5 rg"},
-        {&inkSpot, "0.3 g", "0.65 g"},
+        {&spots.goldSpot, [](PdfCharSeq& c) { c.setCMYKColorFillF(0, 0.2, 0.6, 0.1); },
+         [](PdfCharSeq& c) { c.setCMYKColorFillF(0, 0.1, 0.3, 0.05); }},
+        {&spots.orangeSpot, [](PdfCharSeq& c) { c.setColorFill(&orange); },
+         [](PdfCharSeq& c) { c.setRGBColorFillF(1, (1 + 128 / 255.0) / 2, 0.5); }},
+        {&spots.inkSpot, [](PdfCharSeq& c) { c.setGrayFill(0.3); },
+         [](PdfCharSeq& c) { c.setGrayFill(0.65); }},
     };
-    std::string content;
-    int32_t y = 210;
+    PdfCharSeq& c = s.content();
+    double y = 210;
     for (const Row& r : rows) {
-        const std::string cs = s.use(*r.spot) + " cs ";
-        const std::string at = " " + intToString(y) + " 60 60 re f\n";
-        content += cs + "1 scn 20" + at;
-        content += std::string(r.full) + " 90" + at;
-        content += cs + "0.5 scn 160" + at;
-        content += std::string(r.half) + " 230" + at;
-        content += cs + "0 scn 300" + at;
+        c.setColorFill(r.spot, 1);
+        fillRect(c, 20, y, 60, 60);
+        r.full(c);
+        fillRect(c, 90, y, 60, 60);
+        c.setColorFill(r.spot, 0.5);
+        fillRect(c, 160, y, 60, 60);
+        r.half(c);
+        fillRect(c, 230, y, 60, 60);
+        c.setColorFill(r.spot, 0);
+        fillRect(c, 300, y, 60, 60);
         y -= 90;
     }
     s.addPage("spot colours Gold (CMYK alternate), Brand Orange (RGB) and Ink (gray), a row each: "
               "tint 1, the alternate filled directly, tint 0.5, its alternate filled directly, "
-              "tint 0 (white)",
-              content);
+              "tint 0 (white)");
 
-    const SpotColor none(&goldSpot, 0.0f), full(&goldSpot, 1.0f);
+    const SpotColor none(&spots.goldSpot, 0.0f), full(&spots.goldSpot, 1.0f);
     const CMYKColor paper(0.0f, 0.0f, 0.0f, 0.0f);
     auto tints = PdfShading::simpleAxial(&e, 50.0f, 0.0f, 350.0f, 0.0f, &none, &full);
-    auto direct = PdfShading::simpleAxial(&e, 50.0f, 0.0f, 350.0f, 0.0f, &paper, &gold);
+    auto direct = PdfShading::simpleAxial(&e, 50.0f, 0.0f, 350.0f, 0.0f, &paper, &spots.gold);
+    clippedShading(c, *tints, 0, 170, 400, 80);
+    clippedShading(c, *direct, 0, 50, 400, 80);
     s.addPage("axial shading of Gold from tint 0 to tint 1 (y 170 to 250) over the same shading "
-              "of its CMYK alternate (y 50 to 130)",
-              "q 0 170 400 80 re W n " + s.use(*tints) + " sh Q\nq 0 50 400 80 re W n " +
-                  s.use(*direct) + " sh Q\n");
+              "of its CMYK alternate (y 50 to 130)");
 }
 
 // A form XObject over the whole page in an isolated transparency group: opaque red and blue
 // squares (50 50 to 200 200, 125 100 to 275 250), blue over red where they overlap.
 std::unique_ptr<PdfStream> groupForm() {
-    auto form = std::make_unique<PdfStream>(std::string(squares));
+    PdfCharSeq c(nullptr);
+    squares(c);
+    auto form = std::make_unique<PdfStream>(c.getContent());
     form->zip();
     form->set(PdfNames::Type, std::make_unique<PdfIdentifier>(PdfNames::XObject));
     form->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>("Form", true));
@@ -339,40 +376,57 @@ std::unique_ptr<PdfStream> groupForm() {
 }
 
 void transparencyPages(PdfEngine& e, Sampler& s) {
+    PdfCharSeq& c = s.content();
+    stripes(c);
+    c.setGState(opacity(0.5f, 0.5f));
+    c.setRGBColorFill(255, 0, 0);
+    fillRect(c, 0, 170, 400, 80);
+    c.setRGBColorStroke(0, 0, 255);
+    c.setLineWidth(20);
+    c.moveTo(0, 100);
+    c.lineTo(400, 100);
+    c.stroke();
     s.addPage("/ca 0.5 and /CA 0.5 over black and white stripes: a red fill (y 170 to 250) and a "
-              "blue stroke 20 wide along y 100",
-              std::string(stripes) + s.use(opacity(0.5f, 0.5f)) +
-                  " gs 1 0 0 rg 0 170 400 80 re f 0 0 1 RG 20 w 0 100 m 400 100 l S\n");
+              "blue stroke 20 wide along y 100");
 
     // The group is composited as a whole: half opaque blue alone where the squares overlap.
     std::unique_ptr<PdfEngineRef> form = e.addObject(groupForm());
+    stripes(c);
+    c.setGState(opacity(0.5f, 1.0f));
+    c.addContentLine(s.useXObject("Fm1", *form) + " Do");
     s.addPage("transparency group of opaque red and blue squares painted at /ca 0.5 over black "
-              "and white stripes: half opaque blue where the squares overlap",
-              std::string(stripes) + s.use(opacity(0.5f, 1.0f)) + " gs " +
-                  s.useXObject("Fm1", *form) + " Do\n");
+              "and white stripes: half opaque blue where the squares overlap");
+
+    stripes(c);
+    c.setGState(opacity(0.5f, 1.0f));
+    squares(c);
     s.addPage("the same squares each painted at /ca 0.5 without a group: the blue over the red "
-              "where they overlap",
-              std::string(stripes) + s.use(opacity(0.5f, 1.0f)) + " gs " + squares);
+              "where they overlap");
 }
 
 void gStatePages(Sampler& s) {
     auto darkenFirst = std::make_unique<PdfArr>(std::make_unique<PdfIdentifier>(PdfNames::Darken));
     darkenFirst->add(std::make_unique<PdfIdentifier>(PdfNames::Normal));
-    const std::string rows[] = {
-        s.use(blend(std::make_unique<PdfIdentifier>(PdfNames::Multiply))),
-        s.use(blend(std::make_unique<PdfIdentifier>(PdfNames::Screen))),
-        s.use(blend(std::make_unique<PdfIdentifier>(PdfNames::Difference))),
-        s.use(blend(std::move(darkenFirst))),
+    std::unique_ptr<PdfExtGState> rows[] = {
+        blend(std::make_unique<PdfIdentifier>(PdfNames::Multiply)),
+        blend(std::make_unique<PdfIdentifier>(PdfNames::Screen)),
+        blend(std::make_unique<PdfIdentifier>(PdfNames::Difference)),
+        blend(std::move(darkenFirst)),
     };
-    std::string content = std::string(whiteFirst) + stripes;
-    int32_t y = 230;
-    for (const std::string& gs : rows) {
-        content += "q " + gs + " gs 1 0.5 0 rg 0 " + intToString(y) + " 400 50 re f Q\n";
+    PdfCharSeq& c = s.content();
+    whitePage(c);
+    stripes(c);
+    double y = 230;
+    for (std::unique_ptr<PdfExtGState>& mode : rows) {
+        c.saveState();
+        c.setGState(std::move(mode));
+        c.setRGBColorFillF(1, 0.5, 0);
+        fillRect(c, 0, y, 400, 50);
+        c.restoreState();
         y -= 70;
     }
     s.addPage("blend modes of orange bands over black and white stripes, from the top: Multiply, "
-              "Screen, Difference, [/Darken /Normal]",
-              content);
+              "Screen, Difference, [/Darken /Normal]");
 
     auto params = std::make_unique<PdfExtGState>();
     params->setOverPrintStroking(true);
@@ -384,12 +438,323 @@ void gStatePages(Sampler& s) {
     params->setStrokeAdjustment(true);
     // The left half is drawn with the parameters, the right half without: over white paper
     // they look the same.
-    const std::string draw = "0 1 0 0 k 20 150 160 100 re f 0 0 0 1 K 0.5 w 20 100 m 180 100 l S "
-                             "0 0.5 1 0 k 20 20 160 60 re f\n";
+    auto draw = [](PdfCharSeq& d) {
+        d.setCMYKColorFillF(0, 1, 0, 0);
+        fillRect(d, 20, 150, 160, 100);
+        d.setCMYKColorStrokeF(0, 0, 0, 1);
+        d.setLineWidth(0.5);
+        d.moveTo(20, 100);
+        d.lineTo(180, 100);
+        d.stroke();
+        d.setCMYKColorFillF(0, 0.5, 1, 0);
+        fillRect(d, 20, 20, 160, 60);
+    };
+    c.saveState();
+    c.setGState(std::move(params));
+    draw(c);
+    c.restoreState();
+    c.saveState();
+    c.concatCTM(1, 0, 0, 1, 200, 0);
+    draw(c);
+    c.restoreState();
     s.addPage("overprint (/OP, /op, /OPM 1), /AIS, /TK, /SM 0.02 and /SA on the left, the same "
-              "drawing without them on the right: magenta, a hairline, sky blue",
-              "q " + s.use(std::move(params)) + " gs " + draw + "Q q 1 0 0 1 200 0 cm " + draw +
-                  "Q\n");
+              "drawing without them on the right: magenta, a hairline, orange");
+}
+
+// ---- Paths, clipping, line styles, colours, states ----
+
+void pathPages(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    // An open polyline stroked 10 wide.
+    c.setLineWidth(10);
+    c.moveTo(20, 250);
+    c.lineTo(120, 250);
+    c.lineTo(120, 190);
+    c.stroke();
+    // A triangle closed with h.
+    c.setRGBColorFill(255, 0, 0);
+    c.moveTo(150, 200);
+    c.lineTo(250, 200);
+    c.lineTo(200, 280);
+    c.closePath();
+    c.fill();
+    // Curves: c, then v (the first control point at the current point), then y (the second
+    // at the end point), each closed by its chord and filled.
+    c.setRGBColorFill(0, 0, 255);
+    c.moveTo(20, 20);
+    c.curveTo(20, 120, 120, 120, 120, 20);
+    c.closePath();
+    c.fill();
+    c.setRGBColorFill(0, 255, 0);
+    c.moveTo(150, 20);
+    c.curveToV(250, 20, 250, 120);
+    c.closePath();
+    c.fill();
+    c.setRGBColorFill(255, 255, 0);
+    c.moveTo(280, 20);
+    c.curveToY(380, 20, 380, 120);
+    c.closePath();
+    c.fill();
+    s.addPage("lines and curves: a black polyline 10 wide (20 250, 120 250, 120 190), a red "
+              "triangle closed with h, and filled curves c (blue), v (green) and y (yellow)");
+
+    // Circles, ellipses, arcs.
+    c.setRGBColorFill(255, 0, 0);
+    c.circle(80, 200, 50);
+    c.fill();
+    c.setRGBColorStroke(0, 0, 255);
+    c.setLineWidth(4);
+    c.ellipse(380, 250, 180, 150); // the box given corner to corner the other way round
+    c.stroke();
+    // A quarter pie: the arc from 0 to 90 degrees, then the centre.
+    c.setRGBColorFill(0, 255, 0);
+    c.arc(30, 20, 130, 120, 0, 90);
+    c.lineTo(80, 70);
+    c.closePath();
+    c.fill();
+    // Three quarters clockwise from the top: the upper left quarter stays open.
+    c.setGrayStroke(0);
+    c.setLineWidth(6);
+    c.arc(180, 20, 280, 120, 90, -270);
+    c.stroke();
+    s.addPage("circle, ellipse and arcs: a red circle (centre 80 200, radius 50), a blue ellipse "
+              "stroked in the box 180 150 to 380 250, a green quarter pie (0 to 90 degrees, "
+              "centre 80 70) and a black arc of 270 degrees clockwise from the top (centre 230 "
+              "70)");
+
+    // Rectangles, with negative sizes too, and rounded ones.
+    c.setGrayFill(0.5);
+    fillRect(c, 20, 180, 100, 80);
+    c.setRGBColorFill(255, 0, 0);
+    c.rectangle(220, 260, -80, -80);
+    c.fill();
+    c.setRGBColorFill(0, 0, 255);
+    c.roundRectangle(250, 180, 120, 80, 25);
+    c.fill();
+    c.setGrayStroke(0);
+    c.setLineWidth(4);
+    c.roundRectangle(180, 120, -160, -100, 20);
+    c.closePathStroke();
+    c.setRGBColorFill(255, 255, 0);
+    c.setLineWidth(6);
+    c.rectangle(220, 30, 150, 80);
+    c.fillStroke();
+    s.addPage("rectangles: gray (20 180, 100 by 80), red drawn with negative sizes (140 180 to "
+              "220 260), a blue rounded rectangle (radius 25), a black stroked rounded rectangle "
+              "20 20 to 180 120 drawn with negative sizes, a yellow rectangle filled and stroked");
+}
+
+// The path drawn since "q" as clip, the rectangle filled in the colour through it, then "Q".
+void fillThroughClip(PdfCharSeq& c, bool evenOdd, const ColorOneRaw& colour, double x, double y,
+                     double w, double h) {
+    evenOdd ? c.eoClip() : c.clip();
+    c.newPath();
+    c.setColorFill(&colour);
+    fillRect(c, x, y, w, h);
+    c.restoreState();
+}
+
+void clipPages(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    // A circle as clip (nonzero), a red fill through it.
+    c.saveState();
+    c.circle(100, 150, 60);
+    fillThroughClip(c, false, red, 0, 0, 200, 300);
+    // Two nested rectangles as an even-odd clip: a ring.
+    c.saveState();
+    c.rectangle(220, 50, 160, 200);
+    c.rectangle(260, 90, 80, 120);
+    fillThroughClip(c, true, blue, 200, 0, 200, 300);
+    // After Q nothing is clipped.
+    c.setRGBColorFill(0, 255, 0);
+    fillRect(c, 180, 270, 20, 20);
+    s.addPage("clipping: red through a circle (centre 100 150, radius 60), blue through an "
+              "even-odd ring of two rectangles (220 50 to 380 250 less 260 90 to 340 210), then a "
+              "green square unclipped after Q");
+
+    // A five-pointed star (self-intersecting), filled nonzero and even-odd.
+    auto star = [&](double cx, double cy, double r) {
+        for (int k = 0; k < 5; ++k) {
+            const double a = (90.0 + 144.0 * k) * 3.141592653589793 / 180.0;
+            const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+            k == 0 ? c.moveTo(x, y) : c.lineTo(x, y);
+        }
+        c.closePath();
+    };
+    c.setGrayFill(0.3);
+    c.setRGBColorStroke(255, 0, 0);
+    c.setLineWidth(2);
+    star(100, 170, 80);
+    c.fill();
+    star(300, 170, 80);
+    c.eoFill();
+    // Two circles drawn the same way round: b fills both (nonzero), b* only the ring.
+    c.circle(100, 45, 35);
+    c.circle(100, 45, 20);
+    c.closePathFillStroke();
+    c.circle(300, 45, 35);
+    c.circle(300, 45, 20);
+    c.closePathEoFillStroke();
+    s.addPage("fill rules: a star filled nonzero (left, centre filled) and even-odd (right, centre "
+              "empty); two circles filled and stroked with b (left, centre filled) and b* (right, "
+              "a ring)");
+}
+
+void lineStylePages(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    c.setGrayStroke(0);
+    // Widths 1, 4, 8 and 12 at y 260, 245, 230 and 205.
+    const double widths[] = {1, 4, 8, 12};
+    const double ys[] = {260, 245, 230, 205};
+    for (int i = 0; i < 4; ++i) {
+        c.setLineWidth(widths[i]);
+        c.moveTo(20, ys[i]);
+        c.lineTo(180, ys[i]);
+        c.stroke();
+    }
+    // Caps on lines 16 wide from x 220 to 300: butt, round, square.
+    c.setLineWidth(16);
+    const double capYs[] = {260, 225, 190};
+    for (int cap = 0; cap < 3; ++cap) {
+        c.setLineCap(cap);
+        c.moveTo(220, capYs[cap]);
+        c.lineTo(300, capYs[cap]);
+        c.stroke();
+    }
+    c.setLineCap(0);
+    // Joins on chevrons 14 wide with the apex at y 100: miter, round, bevel, and miter with a
+    // limit of 1.5, which the apex's angle exceeds, so it is beveled.
+    c.setLineWidth(14);
+    const double xs[] = {20, 110, 200, 290};
+    for (int i = 0; i < 4; ++i) {
+        c.setLineJoin(i < 3 ? i : 0);
+        if (i == 3)
+            c.setMiterLimit(1.5);
+        c.moveTo(xs[i], 40);
+        c.lineTo(xs[i] + 30, 100);
+        c.lineTo(xs[i] + 60, 40);
+        c.stroke();
+    }
+    s.addPage("line widths 1, 4, 8 and 12; caps butt, round and square on lines 16 wide ending at "
+              "x 300; joins miter, round, bevel and miter limited to 1.5 on chevrons 14 wide with "
+              "the apex at y 100");
+
+    // Dashes on lines 6 wide from x 20 to 380.
+    c.setLineWidth(6);
+    auto line = [&](double y) {
+        c.moveTo(20, y);
+        c.lineTo(380, y);
+        c.stroke();
+    };
+    c.setLineDash(20, 0);
+    line(220);
+    c.setLineDash(30, 10, 0);
+    line(180);
+    c.setLineDash(30, 10, 15);
+    line(140);
+    // Dots: dashes of length 0 with round caps.
+    c.setLineCap(1);
+    c.setLineDash({0, 12}, 0);
+    line(100);
+    c.setLineCap(0);
+    // Solid again, by both forms.
+    c.setLineDash(0);
+    line(260);
+    c.setLineDash({5, 5}, 0);
+    c.setLineDash(std::vector<double>{}, 0);
+    line(60);
+    s.addPage("dashes on lines 6 wide: solid [ ] (y 260), [20] (y 220), [30 10] (y 180), [30 10] "
+              "phase 15 (y 140), round dots [0 12] (y 100), solid [] (y 60)");
+}
+
+void colorPages(PdfEngine& e, Sampler& s, const Spots& spots) {
+    PdfCharSeq& c = s.content();
+    const GrayColor gray(0.25f);
+    const CMYKColor cmyk(0.0f, 0.2f, 0.6f, 0.0f);
+    const ColorOneRaw sky(0, 128, 255);
+    const SpotColor halfOrange(&spots.orangeSpot, 0.5f);
+    const double xs[] = {20, 95, 170, 245, 320};
+    // Row one, fills: gray by level and as a colour, RGB by fractions, bytes and colour.
+    c.setGrayFill(0.25);
+    fillRect(c, xs[0], 230, 60, 60);
+    c.setColorFill(&gray);
+    fillRect(c, xs[1], 230, 60, 60);
+    c.setRGBColorFillF(1, 0.5, 0);
+    fillRect(c, xs[2], 230, 60, 60);
+    c.setRGBColorFill(0, 128, 255);
+    fillRect(c, xs[3], 230, 60, 60);
+    c.setColorFill(&sky);
+    fillRect(c, xs[4], 230, 60, 60);
+    // Row two: CMYK by fractions, bytes and colour; a spot tint by space and as a colour.
+    c.setCMYKColorFillF(0, 0.2, 0.6, 0);
+    fillRect(c, xs[0], 150, 60, 60);
+    c.setCMYKColorFill(0, 51, 153, 0);
+    fillRect(c, xs[1], 150, 60, 60);
+    c.setColorFill(&cmyk);
+    fillRect(c, xs[2], 150, 60, 60);
+    c.setColorFill(&spots.orangeSpot, 0.5);
+    fillRect(c, xs[3], 150, 60, 60);
+    c.setColorFill(&halfOrange);
+    fillRect(c, xs[4], 150, 60, 60);
+    // Row three, strokes 8 wide: gray, RGB, CMYK, spot; then a fill after a reset (black).
+    c.setLineWidth(8);
+    c.setGrayStroke(0.25);
+    c.rectangle(xs[0] + 10, 80, 40, 40);
+    c.stroke();
+    c.setRGBColorStroke(0, 128, 255);
+    c.rectangle(xs[1] + 10, 80, 40, 40);
+    c.stroke();
+    c.setCMYKColorStroke(0, 51, 153, 0);
+    c.rectangle(xs[2] + 10, 80, 40, 40);
+    c.stroke();
+    c.setColorStroke(&halfOrange);
+    c.rectangle(xs[3] + 10, 80, 40, 40);
+    c.stroke();
+    c.setRGBColorFillF(1, 0, 0);
+    c.resetRGBColorFill();
+    fillRect(c, xs[4], 70, 60, 60);
+    // A band stroked 20 wide with a shading pattern from red (x 50) to blue (x 350).
+    auto shading = PdfShading::simpleAxial(&e, 0.0, 0.0, 1.0, 0.0, &red, &blue, false, false);
+    PdfShadingPattern pattern(shading.get());
+    pattern.setMatrix({300, 0, 0, 1, 50, 0});
+    c.setShadingStroke(&pattern);
+    c.setLineWidth(20);
+    c.moveTo(50, 35);
+    c.lineTo(350, 35);
+    c.stroke();
+    s.addPage("colours: gray 0.25 twice, orange and sky blue by fractions, bytes and colour; "
+              "CMYK 0 0.2 0.6 0 three ways and the Brand Orange tint 0.5 twice; strokes in gray, "
+              "RGB, CMYK and the spot tint, black after a reset; a band stroked with a shading "
+              "pattern from red to blue");
+}
+
+void statePage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    c.setRGBColorFill(255, 0, 0);
+    c.saveState();
+    c.setRGBColorFill(0, 0, 255);
+    c.concatCTM(1, 0, 0, 1, 200, 0);
+    fillRect(c, 20, 160, 80, 80); // at 220 160
+    c.saveState();
+    c.setRGBColorFill(0, 255, 0);
+    c.concatCTM(0.5, 0, 0, 0.5, 0, 0);
+    fillRect(c, 20, 20, 80, 80); // at 210 10, 40 by 40
+    c.restoreState();
+    fillRect(c, 120, 20, 60, 60); // blue again, at 320 20
+    c.setGState(opacity(0.5f, 0.5f));
+    c.setLineWidth(10);
+    c.restoreState();
+    fillRect(c, 20, 160, 80, 80); // red, not moved, opaque
+    c.restoreState();             // none saved: nothing written
+    fillRect(c, 120, 160, 60, 60);
+    // The line width and opacity set inside q ... Q are gone.
+    c.setGrayStroke(0);
+    c.moveTo(20, 120);
+    c.lineTo(180, 120);
+    c.stroke();
+    s.addPage("saved and restored states: a blue square moved by 200 in q ... Q, a green square "
+              "scaled by half inside a nested q ... Q, blue again after it, then red squares "
+              "unmoved and opaque after Q, and a black line 1 wide");
 }
 
 int usage() {
@@ -445,6 +810,11 @@ int main(int argc, char** argv) {
         spotPages(engine, sampler, spots);
         transparencyPages(engine, sampler);
         gStatePages(sampler);
+        pathPages(sampler);
+        clipPages(sampler);
+        lineStylePages(sampler);
+        colorPages(engine, sampler, spots);
+        statePage(sampler);
         if (structure != nullptr) {
             PdfFrame* catalog = engine.getCatalog();
             catalog->set(PdfNames::StructTreeRoot, PdfStructTreeRoot::finish(std::move(structure)));

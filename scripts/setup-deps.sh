@@ -7,7 +7,7 @@ set -eu
 PACKAGES="build-essential cmake pkg-config zlib1g-dev libtiff-dev libidn-dev liblua5.1-0-dev lua5.1
 googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
 qpdf poppler-utils ghostscript mupdf-tools python3 python3-fonttools libtiff-tools img2pdf libxml2-utils
-icc-profiles-free openssl libssl-dev locales time fonts-dejavu-core fonts-urw-base35
+icc-profiles-free openssl libssl-dev locales time fonts-dejavu-core fonts-urw-base35 libcairo2-dev
 fonts-noto-mono fonts-droid-fallback fonts-wqy-microhei fonttools libharfbuzz-bin
 default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
 valgrind nettle-dev bzip2-doc libtasn1-doc shared-mime-info"

@@ -14,6 +14,11 @@ std::string doubleToString(double value);
 
 std::string intToString(int32_t value);
 
+// The same texts appended to out, without a string of their own: the content builder writes
+// numbers by the hundred thousand.
+void appendDouble(std::string& out, double value);
+void appendInt(std::string& out, int32_t value);
+
 // A computed number as a 32-bit integer: truncated toward zero, clamped to the range, 0 when
 // undefined.
 int32_t clampToInt32(double value);

@@ -5,7 +5,10 @@ colour spaces, patterns to their shadings, spot colour spaces to their tint tran
 poppler (pdftoppm), Ghostscript and mupdf (mutool draw) render every page without a word on
 the console, and pixels sampled from each rendering match what the page shows (a shading's
 ends and midpoint, /ca 0.5 over white and black, a spot colour against its alternate filled
-directly). The same document encrypted with AES-256 renders the same with the password.
+directly, the inside and outside of paths, clips, fill rules, caps, joins and dashes).
+mupdf's trace of the path pages shows each path's points, painting, line style and colour as
+computed here from the geometry. The same document encrypted with AES-256 renders the same
+with the password.
 
 Tagged (--tagged), each page's caption and drawing are marked content of structure elements:
 pdfinfo finds the document tagged and shows its structure with the captions' text, mupdf leads
@@ -13,11 +16,15 @@ from every page through the parent tree to the elements of its marked content, a
 renders as it does untagged, below the caption's strip, without a word on the console."""
 
 import base64
+import math
+import operator
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 import pdf_security
 import pdfa_validate
@@ -25,7 +32,7 @@ import qelhost
 
 SAMPLER = os.path.join(qelhost.BUILD_DIR, "bench", "graphics_sampler")
 USER, OWNER = "sampler user", "sampler owner"
-PAGES = 17
+PAGES = 26
 WIDTH, HEIGHT = 400, 300  # points, rendered at 72 dpi: a pixel per point
 CAPTION = 20  # the strip above the drawing of a tagged page
 
@@ -62,13 +69,18 @@ class Rendering:
         return tuple(raster[i:i + 3])
 
 
+# Edges smoothed as poppler and mupdf smooth them, so that whole pages compare.
+GS_SMOOTH = ["-dGraphicsAlphaBits=4"]
+
+
 def renderers(pdf, out, password=None):
     """(name, command, output files) of the three renderers for every page."""
     pages = ["%s-%02d.ppm" % (out, n) for n in range(1, PAGES + 1)]
     poppler = ["pdftoppm", "-r", "72"] + (["-upw", password] if password else []) + [pdf, out]
     # Ghostscript 10.0 opens AES-256 documents with its previous interpreter only.
     legacy = pdf_security.GS_LEGACY_FOR_R5 if password else []
-    gs = (["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r72"] + legacy +
+    gs = (["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r72"] + GS_SMOOTH +
+          legacy +
           (["-sPDFPassword=" + password] if password else []) +
           ["-sOutputFile=" + out + "-gs-%02d.ppm", pdf])
     # Debian's mupdf has no colour management and says so unless it is told to do without.
@@ -167,10 +179,55 @@ SAME = {
     11: [((50 + dx, y), (120 + dx, y)) for y in (240, 150, 60) for dx in (0, 140)],
     12: [((x, 210), (x, 90)) for x in (60, 125, 200, 275, 340)],
     17: [((100, 200), (300, 200)), ((100, 50), (300, 50)), ((150, 230), (350, 230))],
+    # CMYK three ways, its stroke; a spot tint as a space and as a colour.
+    25: [((50, 180), (125, 180)), ((50, 180), (200, 180)), ((50, 180), (180, 100)),
+         ((275, 180), (350, 180))],
 }
+# The path pages. At 72 dpi a pixel is a point: each point lies well inside or outside a shape.
+GRAY_03, GRAY_025 = (76.5,) * 3, (63.75,) * 3
+SKY = (0, 128, 255)
+HALF_ORANGE = (255, 191.5, 127.5)
+EXPECTED.update({
+    # Polyline, triangle, curves c, v and y.
+    18: [(70, 250, BLACK), (70, 235, WHITE), (120, 220, BLACK), (200, 230, RED), (200, 190, WHITE),
+         (70, 60, BLUE), (25, 110, WHITE), (200, 50, GREEN), (200, 25, WHITE), (348, 70, YELLOW),
+         (300, 100, WHITE)],
+    # Circle, ellipse, quarter pie, 270 degrees clockwise from the top.
+    19: [(80, 200, RED), (110, 230, RED), (136, 200, WHITE), (380, 200, BLUE), (280, 250, BLUE),
+         (280, 200, WHITE), (100, 90, GREEN), (60, 90, WHITE), (100, 50, WHITE), (280, 70, BLACK),
+         (230, 20, BLACK), (194, 105, WHITE), (180, 66, BLACK), (180, 74, WHITE)],
+    20: [(70, 220, (127.5,) * 3), (180, 220, RED), (310, 220, BLUE), (252, 182, WHITE),
+         (251, 220, BLUE), (100, 20, BLACK), (20, 70, BLACK), (100, 70, WHITE), (22, 22, WHITE),
+         (295, 70, YELLOW), (220, 70, BLACK)],
+    21: [(100, 150, RED), (100, 230, WHITE), (30, 30, WHITE), (240, 150, BLUE), (300, 150, WHITE),
+         (390, 150, WHITE), (190, 280, GREEN)],
+    # Star nonzero and even-odd; circles with b and b*.
+    22: [(100, 170, GRAY_03), (300, 170, WHITE), (100, 230, GRAY_03), (300, 230, GRAY_03),
+         (100, 45, GRAY_03), (300, 45, WHITE), (328, 45, GRAY_03), (300, 80, RED)],
+    # Widths; caps beyond the end at x 300; joins above the apex at y 100.
+    23: [(100, 209, BLACK), (100, 213, WHITE), (100, 232, BLACK), (100, 236, WHITE),
+         (306, 260, WHITE), (306, 225, BLACK), (306, 231, WHITE), (306, 190, BLACK),
+         (306, 196, BLACK), (50, 105, BLACK), (50, 110, BLACK), (140, 105, BLACK),
+         (140, 110, WHITE), (230, 105, WHITE), (320, 105, WHITE), (320, 101, BLACK)],
+    24: [(200, 260, BLACK), (30, 220, BLACK), (50, 220, WHITE), (70, 220, BLACK),
+         (35, 180, BLACK), (55, 180, WHITE), (65, 180, BLACK), (27, 140, BLACK), (40, 140, WHITE),
+         (60, 140, BLACK), (44, 100, BLACK), (38, 100, WHITE), (27, 60, BLACK)],
+    25: [(50, 260, GRAY_025), (125, 260, GRAY_025), (200, 260, (255, 127.5, 0)), (275, 260, SKY),
+         (350, 260, SKY), (275, 180, HALF_ORANGE), (30, 100, GRAY_025), (105, 100, SKY),
+         (255, 100, HALF_ORANGE), (350, 100, BLACK), (50, 100, WHITE),
+         (60, 35, axial(60.5, 50, 350, RED, BLUE)), (200, 35, axial(200.5, 50, 350, RED, BLUE)),
+         (340, 35, axial(340.5, 50, 350, RED, BLUE)), (30, 35, WHITE), (200, 50, WHITE)],
+    # Moved, scaled and restored; opaque again after Q.
+    26: [(60, 200, RED), (150, 190, RED), (260, 200, BLUE), (230, 30, GREEN), (350, 50, BLUE),
+         (100, 125, WHITE), (260, 150, WHITE)],
+})
+
 # Page 11 in RGB and gray, where every renderer agrees on the colour itself.
 EXPECTED[11] = [(50, 150, ORANGE), (190, 150, mix(WHITE, ORANGE, .5)), (50, 60, (76.5,) * 3),
                 (190, 60, (165.75,) * 3), (330, 240, WHITE), (330, 150, WHITE), (330, 60, WHITE)]
+
+# Pages with CMYK colours, which each renderer turns into RGB in its own way.
+CMYK_PAGES = {11, 12, 17, 25}
 
 # Shadings are drawn in steps; a step is a few levels.
 TOLERANCE = 8
@@ -273,6 +330,21 @@ class GraphicsSampler(unittest.TestCase):
                 w, h, _ = rendering.pages[page - 1]
                 self.assertEqual((w, h), (WIDTH, HEIGHT), (name, page))
             self.assertPixels(rendering)
+        # Beyond the samples, the three agree on the whole of every page: they differ at the
+        # edges they smooth, not in what they draw.
+        poppler = rendered["poppler"]
+        for name in ("ghostscript", "mupdf"):
+            other = rendered[name]
+            for page in range(1, PAGES + 1):
+                if page in CMYK_PAGES:
+                    continue
+                a, b = poppler.pages[page - 1][2], other.pages[page - 1][2]
+                differences = list(map(abs, map(operator.sub, a, b)))
+                mean = sum(differences) / len(differences)
+                far = sum(1 for d in differences if d > 48) / len(differences)
+                self.assertTrue(mean <= 2 and far <= 0.02,
+                                "page %d: poppler and %s differ by %.2f on average, %.2f%% of "
+                                "samples by more than 48" % (page, name, mean, 100 * far))
 
     def test_encrypted_renders_the_same_with_the_password(self):
         plain = render_all(self, self.plain, self.out("plain-again"))
@@ -280,8 +352,8 @@ class GraphicsSampler(unittest.TestCase):
         # Ghostscript's previous interpreter reads it: the plain one again through it.
         legacy = self.out("plain-legacy")
         r = run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r72"] +
-                pdf_security.GS_LEGACY_FOR_R5 + ["-sOutputFile=" + legacy + "-%02d.ppm",
-                                                 self.plain])
+                GS_SMOOTH + pdf_security.GS_LEGACY_FOR_R5 +
+                ["-sOutputFile=" + legacy + "-%02d.ppm", self.plain])
         self.assertEqual((r.returncode, console_of(r)), (0, ""))
         plain["ghostscript"] = Rendering("ghostscript", ["%s-%02d.ppm" % (legacy, n)
                                                          for n in range(1, PAGES + 1)])
@@ -297,6 +369,32 @@ class GraphicsSampler(unittest.TestCase):
             self.assertTrue(r.returncode != 0 or not any(os.path.exists(f) for f in files),
                             name)
             self.assertNotEqual(console_of(r), "", name)
+
+    def test_mupdf_traces_the_paths_drawn(self):
+        for page, want in TRACE.items():
+            got = traced(self.plain, page)
+            self.assertEqual([g[0] for g in got], [w[0] for w in want], "page %d" % page)
+            for n, ((tag, attrs, path), (_, want_attrs, want_path)) in enumerate(zip(got, want)):
+                where = "page %d, %s %d" % (page, tag, n)
+                for key, value in want_attrs.items():
+                    if value is None:
+                        self.assertNotIn(key, attrs, where)
+                    elif isinstance(value, str):
+                        self.assertEqual(attrs.get(key), value, "%s: %s" % (where, key))
+                    else:
+                        value = value if isinstance(value, tuple) else (value,)
+                        self.assertIn(key, attrs, where)
+                        got_values = numbers(attrs[key])
+                        self.assertEqual(len(got_values), len(value), "%s: %s" % (where, key))
+                        for g, w in zip(got_values, value):
+                            self.assertAlmostEqual(g, w, delta=1e-6, msg="%s: %s" % (where, key))
+                if tag == "fill_shade":
+                    continue
+                self.assertEqual([seg[0] for seg in path], [seg[0] for seg in want_path], where)
+                for seg, want_seg in zip(path, want_path):
+                    for g, w in zip(seg[1:], want_seg[1:]):
+                        # The trace prints about seven significant digits.
+                        self.assertAlmostEqual(g, w, delta=2e-4, msg="%s: %s" % (where, seg))
 
     def assertPixels(self, rendering):
         for page, points in EXPECTED.items():
@@ -314,9 +412,187 @@ class GraphicsSampler(unittest.TestCase):
                 self.assertNotEqual(pa, WHITE, (rendering.name, page, a))
 
 
+# ---- the paths as mupdf's trace shows them ----
+
+def f32(v):
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def m(x, y):
+    return ("moveto", x, y)
+
+
+def l(x, y):
+    return ("lineto", x, y)
+
+
+def c(*six):
+    return ("curveto",) + six
+
+
+H = ("closepath",)
+
+
+def rect(x, y, w, h):
+    return [m(x, y), l(x + w, y), l(x + w, y + h), l(x, y + h), H]
+
+
+def circle(cx, cy, r):
+    k = r * f32(0.5523)
+    return [m(cx + r, cy), c(cx + r, cy + k, cx + k, cy + r, cx, cy + r),
+            c(cx - k, cy + r, cx - r, cy + k, cx - r, cy),
+            c(cx - r, cy - k, cx - k, cy - r, cx, cy - r),
+            c(cx + k, cy - r, cx + r, cy - k, cx + r, cy)]
+
+
+def arc(x1, y1, x2, y2, start, extent):
+    """The arc of the ellipse in the box, counter-clockwise from the start for a positive extent,
+    in pieces of at most 90 degrees whose control points lie 4/3 tan(piece / 4) of the tangent
+    away from their ends."""
+    cx, cy, a, b = (x1 + x2) / 2, (y1 + y2) / 2, abs(x2 - x1) / 2, abs(y2 - y1) / 2
+    n = max(1, math.ceil(abs(extent) / 90 - 1e-12))
+    piece = math.radians(extent / n)
+    lam = 4 / 3 * math.tan(piece / 4)
+
+    def at(t):
+        return cx + a * math.cos(t), cy + b * math.sin(t)
+
+    def tangent(t):
+        return -a * math.sin(t), b * math.cos(t)
+
+    t0 = math.radians(start)
+    path = [m(*at(t0))]
+    for i in range(n):
+        s, e = t0 + i * piece, t0 + (i + 1) * piece
+        (sx, sy), (ex, ey), (tsx, tsy), (tex, tey) = at(s), at(e), tangent(s), tangent(e)
+        path.append(c(sx + lam * tsx, sy + lam * tsy, ex - lam * tex, ey - lam * tey, ex, ey))
+    return path
+
+
+def round_rect(x, y, w, h, r):
+    if w < 0:
+        x, w = x + w, -w
+    if h < 0:
+        y, h = y + h, -h
+    r = abs(r)
+    b = r * f32(0.4477)
+    return [m(x + r, y), l(x + w - r, y), c(x + w - b, y, x + w, y + b, x + w, y + r),
+            l(x + w, y + h - r), c(x + w, y + h - b, x + w - b, y + h, x + w - r, y + h),
+            l(x + r, y + h), c(x + b, y + h, x, y + h - b, x, y + h - r),
+            l(x, y + r), c(x, y + b, x + b, y, x + r, y)]
+
+
+def star(cx, cy, r):
+    points = [(cx + r * math.cos(math.radians(90 + 144 * k)),
+               cy + r * math.sin(math.radians(90 + 144 * k))) for k in range(5)]
+    return [m(*points[0])] + [l(*p) for p in points[1:]] + [H]
+
+
+def fill(path, colour, winding="nonzero", **attrs):
+    return ("fill_path", dict(attrs, winding=winding, color=colour), path)
+
+
+def stroke(path, width, colour, **attrs):
+    return ("stroke_path", dict(attrs, linewidth=width, color=colour), path)
+
+
+GRAY0, RGB_RED, RGB_GREEN, RGB_BLUE = (0,), (1, 0, 0), (0, 1, 0), (0, 0, 1)
+LINE_XS = (20, 110, 200, 290)
+SEPARATION = "Separation(DeviceRGB,Brand Orange)"
+ORANGE_RGB, SKY_RGB = (1, .5, 0), (0, 128 / 255, 1)
+CMYK_GOLDEN = (0, .2, .6, 0)
+ROW = (20, 95, 170, 245, 320)
+
+# Page -> the drawing elements of mupdf's trace in order: (element, attributes, path). An
+# attribute of None must be absent; numbers are compared with a tolerance.
+TRACE = {
+    18: [stroke([m(20, 250), l(120, 250), l(120, 190)], 10, GRAY0, colorspace="DeviceGray"),
+         fill([m(150, 200), l(250, 200), l(200, 280), H], RGB_RED),
+         fill([m(20, 20), c(20, 120, 120, 120, 120, 20), H], RGB_BLUE),
+         fill([m(150, 20), c(150, 20, 250, 20, 250, 120), H], RGB_GREEN),  # v
+         fill([m(280, 20), c(380, 20, 380, 120, 380, 120), H], (1, 1, 0))],  # y
+    19: [fill(circle(80, 200, 50), RGB_RED),
+         stroke(arc(180, 150, 380, 250, 0, 360), 4, RGB_BLUE),
+         fill(arc(30, 20, 130, 120, 0, 90) + [l(80, 70), H], RGB_GREEN),
+         stroke(arc(180, 20, 280, 120, 90, -270), 6, GRAY0)],
+    20: [fill(rect(20, 180, 100, 80), (.5,)),
+         fill(rect(220, 260, -80, -80), RGB_RED),
+         fill(round_rect(250, 180, 120, 80, 25), RGB_BLUE),
+         stroke(round_rect(180, 120, -160, -100, 20) + [H], 4, GRAY0),
+         fill(rect(220, 30, 150, 80), (1, 1, 0)),
+         stroke(rect(220, 30, 150, 80), 6, GRAY0)],
+    21: [("clip_path", {"winding": "nonzero"}, circle(100, 150, 60)),
+         fill(rect(0, 0, 200, 300), RGB_RED),
+         ("clip_path", {"winding": "eofill"}, rect(220, 50, 160, 200) + rect(260, 90, 80, 120)),
+         fill(rect(200, 0, 200, 300), RGB_BLUE),
+         fill(rect(180, 270, 20, 20), RGB_GREEN)],
+    22: [fill(star(100, 170, 80), (.3,)),
+         fill(star(300, 170, 80), (.3,), "eofill"),
+         fill(circle(100, 45, 35) + circle(100, 45, 20) + [H], (.3,)),
+         stroke(circle(100, 45, 35) + circle(100, 45, 20) + [H], 2, RGB_RED),
+         fill(circle(300, 45, 35) + circle(300, 45, 20) + [H], (.3,), "eofill"),
+         stroke(circle(300, 45, 35) + circle(300, 45, 20) + [H], 2, RGB_RED)],
+    23: [stroke([m(20, y), l(180, y)], w, GRAY0, linecap="0,0,0")
+         for w, y in ((1, 260), (4, 245), (8, 230), (12, 205))] +
+        [stroke([m(220, y), l(300, y)], 16, GRAY0, linecap=cap)
+         for cap, y in (("0,0,0", 260), ("1,1,1", 225), ("2,2,2", 190))] +
+        [stroke([m(x, 40), l(x + 30, 100), l(x + 60, 40)], 14, GRAY0, linejoin=join,
+                miterlimit=limit)
+         for x, join, limit in zip(LINE_XS, ("0", "1", "2", "0"), (10, 10, 10, 1.5))],
+    24: [stroke([m(20, y), l(380, y)], 6, GRAY0, dash=dash, dash_phase=phase, linecap=cap)
+         for y, dash, phase, cap in ((220, (20,), (0,), "0,0,0"), (180, (30, 10), (0,), "0,0,0"),
+                                     (140, (30, 10), (15,), "0,0,0"), (100, (0, 12), (0,), "1,1,1"),
+                                     (260, None, None, "0,0,0"), (60, None, None, "0,0,0"))],
+    25: [fill(rect(ROW[0], 230, 60, 60), (.25,), colorspace="DeviceGray"),
+         fill(rect(ROW[1], 230, 60, 60), (.25,), colorspace="DeviceGray"),
+         fill(rect(ROW[2], 230, 60, 60), ORANGE_RGB, colorspace="DeviceRGB"),
+         fill(rect(ROW[3], 230, 60, 60), SKY_RGB, colorspace="DeviceRGB"),
+         fill(rect(ROW[4], 230, 60, 60), SKY_RGB, colorspace="DeviceRGB")] +
+        [fill(rect(x, 150, 60, 60), CMYK_GOLDEN, colorspace="DeviceCMYK") for x in ROW[:3]] +
+        [fill(rect(x, 150, 60, 60), (.5,), colorspace=SEPARATION) for x in ROW[3:]] +
+        [stroke(rect(x + 10, 80, 40, 40), 8, colour, colorspace=space)
+         for x, colour, space in zip(ROW, ((.25,), SKY_RGB, CMYK_GOLDEN, (.5,)),
+                                     ("DeviceGray", "DeviceRGB", "DeviceCMYK", SEPARATION))] +
+        [fill(rect(ROW[4], 70, 60, 60), GRAY0, colorspace="DeviceGray"),
+         ("clip_stroke_path", {}, [m(50, 35), l(350, 35)]),
+         ("fill_shade", {"type": "linear", "pattern_matrix": (300, 0, 0, 1, 50, 0)}, [])],
+    26: [fill(rect(20, 160, 80, 80), RGB_BLUE, transform=(1, 0, 0, -1, 200, 300)),
+         fill(rect(20, 20, 80, 80), RGB_GREEN, transform=(.5, 0, 0, -.5, 200, 300)),
+         fill(rect(120, 20, 60, 60), RGB_BLUE, transform=(1, 0, 0, -1, 200, 300)),
+         fill(rect(20, 160, 80, 80), RGB_RED, transform=(1, 0, 0, -1, 0, 300), alpha=None),
+         fill(rect(120, 160, 60, 60), RGB_RED, transform=(1, 0, 0, -1, 0, 300), alpha=None),
+         stroke([m(20, 120), l(180, 120)], 1, GRAY0, alpha=None)],
+}
+
+DRAWING = ("fill_path", "stroke_path", "clip_path", "clip_stroke_path", "fill_shade")
+SEGMENT_ATTRIBUTES = {"moveto": ("x", "y"), "lineto": ("x", "y"), "closepath": (),
+                      "curveto": ("x1", "y1", "x2", "y2", "x3", "y3")}
+
+
+def traced(pdf, page):
+    """(element, attributes, path) of each drawing element of the page in mupdf's trace."""
+    r = run(["mutool", "trace", pdf, str(page)])
+    assert r.returncode == 0 and r.stderr == b"", r.stderr
+    root = ET.fromstring(r.stdout)
+    found = []
+    for element in root.iter():
+        if element.tag in DRAWING:
+            path = [(seg.tag,) + tuple(float(seg.get(k)) for k in SEGMENT_ATTRIBUTES[seg.tag])
+                    for seg in element if seg.tag in SEGMENT_ATTRIBUTES]
+            found.append((element.tag, dict(element.attrib), path))
+    return found
+
+
+def numbers(text):
+    return tuple(float(v) for v in re.split(r"[ ,]+", text.strip()))
+
+
 class ResourceWalk:
     """Walks the pages' resources in qpdf's JSON: every name a content stream uses is in its
     resources, and every resource resolves to an object of its kind, down to the functions."""
+
+    # The pages whose content names resources (the others draw paths in device colours).
+    NAMING_PAGES = set(range(1, 18)) | {25, 26}
 
     # Operator -> the resource category of the name before it.
     OPERATORS = {b"sh": "/Shading", b"gs": "/ExtGState", b"Do": "/XObject", b"cs": "/ColorSpace",
@@ -349,11 +625,12 @@ class ResourceWalk:
         tree, _ = self.resolve(root["/Pages"])
         kids = tree["/Kids"]
         self.case.assertEqual(len(kids), PAGES)
-        for kid in kids:
+        for number, kid in enumerate(kids, 1):
             page, _ = self.resolve(kid)
             self.case.assertEqual(page["/Type"], "/Page")
             _, content = self.resolve(page["/Contents"])
-            self.content(base64.b64decode(content["data"]), page["/Resources"], True)
+            self.content(base64.b64decode(content["data"]), page["/Resources"],
+                         number in self.NAMING_PAGES)
 
     def content(self, data, resources_value, names_some=False):
         resources, _ = self.resolve(resources_value)

@@ -1,8 +1,10 @@
 // The resource registry of one content stream (a page or a form XObject): the seven
 // resource dictionaries under names unique within the stream, turned into the stream's
-// resources dictionary. Resource names are the requested ones unless a name is reserved.
+// resources dictionary. Resource names are the requested ones unless a name is reserved. The
+// content builder files its resources here through the interface of its own folder.
 #pragma once
 
+#include "pdf/graphics/PdfContentResources.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfResources.h"
 
@@ -12,10 +14,10 @@
 
 class PdfRef;
 
-class PageResources {
+class PageResources : public PdfContentResources {
 public:
     PageResources();
-    ~PageResources();
+    ~PageResources() override;
     PageResources(const PageResources&) = delete;
     PageResources& operator=(const PageResources&) = delete;
 
@@ -24,14 +26,14 @@ public:
 
     // Each returns the name used. A font already present keeps its reference; the
     // other adders replace what was there.
-    PdfIdentifier addFont(const PdfIdentifier& name, const PdfRef& ref);
-    PdfIdentifier addXObject(const PdfIdentifier& name, const PdfRef& ref);
-    PdfIdentifier addColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
-    PdfIdentifier addPattern(const PdfIdentifier& name, const PdfRef& ref);
-    PdfIdentifier addShading(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
-    PdfIdentifier addExtGState(const PdfIdentifier& name, const PdfRef& ref);
+    PdfIdentifier addFont(const PdfIdentifier& name, const PdfRef& ref) override;
+    PdfIdentifier addXObject(const PdfIdentifier& name, const PdfRef& ref) override;
+    PdfIdentifier addColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value) override;
+    PdfIdentifier addPattern(const PdfIdentifier& name, const PdfRef& ref) override;
+    PdfIdentifier addShading(const PdfIdentifier& name, std::unique_ptr<PdfElem> value) override;
+    PdfIdentifier addExtGState(const PdfIdentifier& name, const PdfRef& ref) override;
     // Stores under the name itself (no renaming); a null value removes the name.
-    void setDefaultColorspace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
+    void setDefaultColorspace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value) override;
 
     // A name that must not be given out (one the stream's resources have already).
     void reserveName(const PdfIdentifier& name) { reservedNames.insert(name); }

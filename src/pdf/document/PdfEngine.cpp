@@ -36,8 +36,7 @@ int32_t PdfEngine::newDocument(uint32_t) {
     flushFrom = 0;
     nextNumber = 1;
     // Records name objects of one document.
-    spotColorSpaces.clear();
-    colorSpaceCounter = 0;
+    resetRegistries();
 
     trailer = std::make_unique<PdfFrame>();
     // Counts the free entry 0; every number given out adds one.

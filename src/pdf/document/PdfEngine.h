@@ -14,6 +14,8 @@
 // read from a file, the document of the graphics objects.
 #pragma once
 
+#include "pdf/document/DocumentFont.h"
+#include "pdf/document/PageResources.h"
 #include "pdf/graphics/PdfColorSpaceDetails.h"
 #include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/objects/PdfEngineRef.h"
@@ -23,6 +25,7 @@
 #include "pdf/reader/PdfStreamSource.h"
 #include "platform/ReplacementFile.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,9 +35,7 @@
 #include <utility>
 #include <vector>
 
-class DocumentFont;
 class OutputQueue;
-class PageResources;
 class PdfArr;
 class PdfEngineStream;
 class PdfPageSet;
@@ -137,6 +138,10 @@ public:
     // for every page; the flush discards it.
     PageResources* getCurrentPageResources() const { return currentResources.get(); }
     void setCurrentPageResources(std::shared_ptr<PageResources> resources);
+    // The same registry, shared with the content builder.
+    std::shared_ptr<PdfContentResources> getContentResources() const override {
+        return currentResources;
+    }
 
     // ---- Fonts ----
 
@@ -145,12 +150,42 @@ public:
     DocumentFont* addFontRecord(std::unique_ptr<DocumentFont> record);
     const std::vector<std::unique_ptr<DocumentFont>>& getFontRecords() const { return fontRecords; }
 
-    // ---- Document resource registries ----
+    // ---- Document resource registries (PdfEngine_registries.cpp) ----
+    //
+    // Each shared resource of a document gets one name and one object: fonts F0, F1, ...,
+    // tiling and shading patterns P0, P1, ... (one counter), spot and pattern colour spaces
+    // CS0, CS1, ... (one counter), shadings Sh1, Sh2, ..., graphics states GS1, GS2, ....
+    // Records live as long as the document; newDocument starts them afresh. The registries
+    // know an object by its resource key, never by an address that a later object may reuse;
+    // a font's record holds a share of it, so its address stays its own.
 
+    // The record of a font, made the first time: the name F and the font counter, a reserved
+    // reference (the font is written under it at the end of the document). Null for a font of
+    // kind 4.
+    DocumentFont* getFontInfo(DocumentFontSource& font);
+    // The same for a font as the content builder passes it: it must be a font of the font
+    // layer.
+    PdfGraphicsFontRecord* getFontInfo(PdfGraphicsFont& font) override;
     // The record of a spot colour space, made the first time: the name CS and the colour-space
-    // counter, a reserved reference, and the space's Separation array stored under it. The
-    // record lives as long as the document.
+    // counter, a reserved reference, and the space's Separation array stored under it.
     PdfColorSpaceDetails* getColorSpace(const PdfColorSpot* spot) override;
+    // The name of a tiling pattern, made the first time: P and the pattern counter.
+    const PdfIdentifier& getPatternName(const PdfResourceKey& pattern) override;
+    // The record of [/Pattern base] for the colour's kind: one per document for RGB, gray and
+    // CMYK, one per spot colour space ([/Pattern n 0 R], n its Separation array); made with a
+    // new CS name and stored the first time. Pattern kinds and unknown kinds throw.
+    PdfColorSpaceDetails* addSimplePatternColorspace(const ColorOneRaw* color) override;
+    // CS and the colour-space counter, which goes up by one.
+    PdfIdentifier newColorSpaceName();
+    // The first time: Sh and the number of shadings registered, the shading stored. A shading
+    // of another document throws.
+    void registerShading(PdfShading& shading) override;
+    // The first time: P and the pattern counter, the pattern stored with its shading.
+    void registerShadingPattern(PdfShadingPattern& pattern) override;
+    // Parameters met the first time are stored and named GS and the number of parameter
+    // dictionaries registered so far plus one; parameters equal to registered ones (the same
+    // entries) are dropped and get that registration's name and reference.
+    PdfNamedReference getExtGState(std::unique_ptr<PdfFrame> params) override;
 
     // ---- Page builders ----
 
@@ -276,6 +311,8 @@ private:
     void reserveSlot();
     // The next number, counted in the trailer's /Size.
     int32_t takeNumber();
+    // Starts the registries afresh for a new document (PdfEngine_registries.cpp).
+    void resetRegistries();
 
     // A new, initialised handler for the flags; throws when there is none.
     void attachHandler(int32_t flags);
@@ -338,9 +375,21 @@ private:
     // kept for whoever still refers to them.
     std::vector<std::unique_ptr<DocumentFont>> fontRecords;
     std::vector<std::unique_ptr<DocumentFont>> writtenFontRecords;
-    // The records of the spot colour spaces, and the counter of the CS names.
-    std::map<const PdfColorSpot*, std::unique_ptr<PdfColorSpaceDetails>> spotColorSpaces;
+    // The registries, by resource key (a font by its address, which its record keeps alive).
+    std::map<const DocumentFontSource*, DocumentFont*> fontInfos;
+    int32_t fontCounter = 0;
+    std::map<uint64_t, PdfIdentifier> patternNames;
+    int32_t patternCounter = 0;
+    std::map<uint64_t, std::unique_ptr<PdfColorSpaceDetails>> spotColorSpaces;
+    // The pattern colour spaces of RGB, gray and CMYK, and of each spot colour space's record.
+    std::array<std::unique_ptr<PdfColorSpaceDetails>, 3> simplePatternColorSpaces;
+    std::map<const PdfColorSpaceDetails*, std::unique_ptr<PdfColorSpaceDetails>>
+        spotPatternColorSpaces;
     int32_t colorSpaceCounter = 0;
+    std::set<uint64_t> shadings;
+    std::set<uint64_t> shadingPatterns;
+    // Parameter dictionaries by their written entries.
+    std::map<std::string, PdfNamedReference> extGStates;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
 
     int32_t encryptionWorkers = -1;

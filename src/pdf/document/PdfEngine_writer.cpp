@@ -1,8 +1,9 @@
 // The writers: the streamed one (header at once, every finished object written and
 // freed at each flush, the end of the document with the cross-reference table and the
 // trailer) and the whole-document one. Both produce the same classic layout; LF is the
-// only line end. Both first have the document's font records write their fonts; the
-// graphics-state registry has no objects to add here yet.
+// only line end. Both first have the document's font records write their fonts; every other
+// object that the registries name is in the table already. A graphics state stays registered
+// after a flush has written it: its reference still names it, so later pages share it.
 #include "pdf/document/PdfEngine.h"
 
 #include "pdf/document/DocumentFont.h"
@@ -370,6 +371,9 @@ bool PdfEngine::endDocument() {
         ok = false;
         textBuffer.clear();
     }
+    // Their objects are in the file: nothing may name them again.
+    extGStates.clear();
+    patternNames.clear();
     // Put in place unless a write failed: an unfinished file stays, as it was written.
     const bool written = output.commit();
     return ok && written;
@@ -394,6 +398,8 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
         for (std::unique_ptr<DocumentFont>& record : fontRecords)
             writtenFontRecords.push_back(std::move(record));
         fontRecords.clear();
+        fontInfos.clear();
+        extGStates.clear();
         endSecurity();
         if (isPdfA())
             endPdfA(3);

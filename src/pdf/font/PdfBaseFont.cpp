@@ -4,8 +4,11 @@
 #include "pdf/font/PdfBaseFont.h"
 
 #include "pdf/font/GlyphList.h"
+#include "pdf/font/PdfDocFontInfo.h"
 #include "pdf/font/PdfEnc.h"
 #include "pdf/font/PdfFontNames.h"
+#include "pdf/objects/PdfEngineRef.h"
+#include "pdf/objects/PdfIdentifier.h"
 #include "platform/NumberParse.h"
 #include "util/StringUtil.h"
 
@@ -28,6 +31,14 @@ int32_t saturate(int64_t v) {
 PdfBaseFont::PdfBaseFont() = default;
 
 PdfBaseFont::~PdfBaseFont() = default;
+
+std::unique_ptr<DocumentFont> PdfBaseFont::makeDocumentFont(std::unique_ptr<PdfIdentifier> name,
+                                                            std::unique_ptr<PdfEngineRef> ref) {
+    std::shared_ptr<PdfBaseFont> self = weak_from_this().lock();
+    if (self == nullptr)
+        throw "PdfBaseFont::makeDocumentFont ::: the font should be held by shared ownership";
+    return std::make_unique<PdfDocFontInfo>(std::move(name), std::move(ref), std::move(self));
+}
 
 // ---- Base answers of the virtual operations ----
 

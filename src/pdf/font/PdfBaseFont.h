@@ -7,11 +7,14 @@
 //
 // The static factory picks the kind from the font's name and encoding and keeps a
 // process-wide cache. Fonts are held by shared ownership: a font the cache hands out stays
-// alive for the cache while a document's record uses it. The cache, the standard-font set and
+// alive for the cache while a document's record uses it, and a document makes its record of a
+// font only from a font so held. The cache, the standard-font set and
 // the subset-tag generator are process-wide state, used from the host's thread only.
 //
 // Metrics are in 1/1000 em.
 #pragma once
+
+#include "pdf/document/DocumentFont.h"
 
 #include <array>
 #include <cstdint>
@@ -47,7 +50,7 @@ struct PdfFontUse {
     std::shared_ptr<PdfGlyphMap> glyphMap;
 };
 
-class PdfBaseFont {
+class PdfBaseFont : public DocumentFontSource, public std::enable_shared_from_this<PdfBaseFont> {
 public:
     // Font kinds.
     static constexpr int32_t kindType1 = 0;
@@ -64,7 +67,7 @@ public:
     using NameRow = std::array<std::string, 4>;
 
     PdfBaseFont();
-    virtual ~PdfBaseFont();
+    ~PdfBaseFont() override;
     PdfBaseFont(const PdfBaseFont&) = delete;
     PdfBaseFont& operator=(const PdfBaseFont&) = delete;
 
@@ -108,6 +111,11 @@ public:
     virtual PdfGlyphMetrics getMetrics(int32_t c);
     virtual PdfGlyphMetrics getMetricsForGlyph(int32_t glyph, int32_t& character);
 
+    // The document's record of this font (a PdfDocFontInfo); throws for a font that is not held
+    // by shared ownership.
+    std::unique_ptr<DocumentFont> makeDocumentFont(std::unique_ptr<PdfIdentifier> name,
+                                                   std::unique_ptr<PdfEngineRef> ref) override;
+
     // ---- Measuring ----
 
     // Widths in points: getTextWidth (getTextWidthStrict, getCharWidth) x 0.001 x size.
@@ -133,7 +141,7 @@ public:
     const std::vector<std::vector<int32_t>>& getSubsetRanges() const { return subsetRanges; }
 
     std::string getEncoding() const { return encoding; }
-    int32_t getFontType() const { return fontType; }
+    int32_t getFontType() const override { return fontType; }
     bool isEmbedded() const { return embedded; }
     bool isFontSpecific() const { return fontSpecific; }
     bool isForceWidths() const { return forceWidths; }

@@ -27,8 +27,8 @@ public:
     PdfDocFontInfo(const PdfDocFontInfo&) = delete;
     PdfDocFontInfo& operator=(const PdfDocFontInfo&) = delete;
 
-    PdfEngineRef* getRef() const { return fontRef.get(); }
-    PdfIdentifier* getName() const { return fontName.get(); }
+    PdfEngineRef* getRef() const override { return fontRef.get(); }
+    PdfIdentifier* getName() const override { return fontName.get(); }
     PdfBaseFont* getFont() const { return font.get(); }
     int32_t getFontType() const { return fontType; }
 

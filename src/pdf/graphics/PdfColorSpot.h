@@ -1,9 +1,10 @@
 // A spot colour space: a named colorant with an alternate colour (RGB, gray or CMYK), written
 // as a Separation colour space whose tint transform is an exponential function from white at
 // tint 0 to the alternate at tint 1. The space is made by its user and must outlive every
-// SpotColor and every document record that refers to it.
+// SpotColor that refers to it; a document knows it by its resource key.
 #pragma once
 
+#include "pdf/graphics/PdfResourceKey.h"
 #include "pdf/objects/PdfIdentifier.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ class ColorOneRaw;
 class PdfArr;
 class PdfGraphicsDocument;
 
-class PdfColorSpot {
+class PdfColorSpot : public PdfResourceKey {
 public:
     // The colorant's name as bytes (more than 127 throw); the alternate is not owned and
     // must be there.

@@ -6,6 +6,7 @@
 // spot colour's space) must outlive the shading.
 #pragma once
 
+#include "pdf/graphics/PdfResourceKey.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
 
@@ -17,7 +18,7 @@ class PdfColorSpaceDetails;
 class PdfFunc;
 class PdfGraphicsDocument;
 
-class PdfShading {
+class PdfShading : public PdfResourceKey {
 public:
     explicit PdfShading(PdfGraphicsDocument* engine);
     ~PdfShading();

@@ -24,8 +24,10 @@ PdfShadingPattern::PdfShadingPattern(PdfShading* s)
     set(PdfNames::PatternType, std::make_unique<PdfNumber>(int32_t(2)));
 }
 
+// A copy is another pattern: a resource key of its own.
 PdfShadingPattern::PdfShadingPattern(const PdfShadingPattern& other)
-    : PdfFrame(other), shading(other.shading), engine(other.engine), matrix(other.matrix) {}
+    : PdfFrame(other), PdfResourceKey(), shading(other.shading), engine(other.engine),
+      matrix(other.matrix) {}
 
 PdfShadingPattern::~PdfShadingPattern() = default;
 

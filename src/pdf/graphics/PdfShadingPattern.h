@@ -4,6 +4,7 @@
 // exactly once, under the reference reserved on the first request.
 #pragma once
 
+#include "pdf/graphics/PdfResourceKey.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
 
@@ -14,7 +15,7 @@ class PdfColorSpaceDetails;
 class PdfGraphicsDocument;
 class PdfShading;
 
-class PdfShadingPattern : public PdfFrame {
+class PdfShadingPattern : public PdfFrame, public PdfResourceKey {
 public:
     // The shading is not owned and must outlive the pattern.
     explicit PdfShadingPattern(PdfShading* shading);

@@ -5,6 +5,7 @@
 #include "pdf/document/PdfEngine.h"
 #include "pdf/objects/PdfStream.h"
 
+#include "ThrownText.h"
 #include "WriteText.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +50,3 @@ inline std::string storedStreamData(const PdfEngine& e, int32_t number) {
     return out;
 }
 
-// The text a call throws, "" when it returns.
-template <typename F> std::string thrownText(F&& f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}

@@ -6,6 +6,7 @@
 #include "PdfFramer.h"
 #include "RunTool.h"
 #include "ScanFixtures.h"
+#include "ThrownText.h"
 
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfRef.h"
@@ -28,15 +29,6 @@ inline std::u16string wide(const std::string& utf8) {
     return utf8ToWide(utf8);
 }
 
-// The message text of what the call throws, or "" when it throws nothing.
-template <class F> std::string thrownText(F f) {
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
-}
 
 // One page of a TIFF to write. Pixels are rows of packed samples, as libtiff takes them.
 struct TiffPage {

@@ -74,6 +74,10 @@ TEST_P(NumberTextInLocale, OutOfRangeValuesStillGiveCorrectText) {
         EXPECT_EQ(doubleToString(v), referenceText(v)) << v;
     EXPECT_EQ(doubleToString(1e14), "100000000000000.");
     EXPECT_EQ(doubleToString(std::numeric_limits<double>::max()).size(), 310u);
+    std::string out;
+    appendDouble(out, std::numeric_limits<double>::lowest());
+    appendDouble(out, std::nan(""));
+    EXPECT_EQ(out, referenceText(std::numeric_limits<double>::lowest()) + "0");
 }
 
 TEST_P(NumberTextInLocale, DoubleToStringAgreesWithPrintfOnRandomSample) {
@@ -92,6 +96,14 @@ TEST_P(NumberTextInLocale, DoubleToStringAgreesWithPrintfOnRandomSample) {
             ++mismatches;
             ADD_FAILURE() << "value " << v << ": got " << got << ", printf gives " << want;
         }
+        // The content builder's form appends the same text.
+        std::string appended = "x";
+        appendDouble(appended, v);
+        if (appended != "x" + want) {
+            ++mismatches;
+            ADD_FAILURE() << "value " << v << ": appended " << appended << ", printf gives "
+                          << want;
+        }
     }
 }
 
@@ -109,6 +121,10 @@ TEST_P(NumberTextInLocale, IntToString) {
     EXPECT_EQ(intToString(-5), "-5");
     EXPECT_EQ(intToString(2147483647), "2147483647");
     EXPECT_EQ(intToString(-2147483647 - 1), "-2147483648");
+    std::string out = "J";
+    appendInt(out, -2147483647 - 1);
+    appendInt(out, 7);
+    EXPECT_EQ(out, "J-21474836487");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumberTextInLocale, ::testing::ValuesIn(kNumberTestLocales),

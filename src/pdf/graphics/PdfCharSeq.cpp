@@ -1,0 +1,736 @@
+#include "pdf/graphics/PdfCharSeq.h"
+
+#include "pdf/graphics/CMYKColor.h"
+#include "pdf/graphics/GrayColor.h"
+#include "pdf/graphics/PdfColorSpaceDetails.h"
+#include "pdf/graphics/PdfContentResources.h"
+#include "pdf/graphics/PdfExtGState.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
+#include "pdf/graphics/PdfShading.h"
+#include "pdf/graphics/PdfShadingPattern.h"
+#include "pdf/graphics/PdfTilingPaint.h"
+#include "pdf/graphics/SpotColor.h"
+#include "util/NumberText.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// The circle's and the rounded corner's control-point factors, as single-precision values.
+const double circleKappa = static_cast<double>(0.5523f);
+const double cornerKappa = static_cast<double>(0.4477f);
+constexpr double pi = 3.141592653589793;
+
+double clamped(double v) {
+    if (v < 0.0)
+        return 0.0;
+    if (v > 1.0)
+        return 1.0;
+    return v;
+}
+
+double lowByte(int32_t v) {
+    return static_cast<double>(v & 0xFF) / 255.0;
+}
+
+bool allFinite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+} // namespace
+
+PdfCharSeq::PdfCharSeq(PdfGraphicsDocument* e)
+    : engine(e), state(std::make_unique<PdfGraphicsState>()) {
+    if (engine != nullptr) {
+        separator = "\r\n";
+        pageResources = engine->getContentResources();
+        inlineImageAbbreviations();
+    } else {
+        // Operators glued together would not read.
+        separator = "\n";
+    }
+}
+
+PdfCharSeq::~PdfCharSeq() = default;
+
+const std::map<std::string, std::string>& PdfCharSeq::inlineImageAbbreviations() {
+    static const std::map<std::string, std::string> table = {
+        {"BitsPerComponent", "/BPC "},
+        {"ColorSpace", "/CS "},
+        {"Decode", "/D "},
+        {"DecodeParms", "/DP "},
+        {"Filter", "/F "},
+        {"Height", "/H "},
+        {"ImageMask", "/IM "},
+        {"Intent", "/Intent "},
+        {"Interpolate", "/I "},
+        {"Width", "/W "},
+    };
+    return table;
+}
+
+// ---- Text helpers ----
+
+void PdfCharSeq::number(double value) {
+    appendDouble(content, value);
+}
+
+void PdfCharSeq::integer(int32_t value) {
+    appendInt(content, value);
+}
+
+void PdfCharSeq::op(const char* text) {
+    content += text;
+    content += separator;
+}
+
+namespace {
+
+// Numbers joined by single blanks.
+void appendNumbers(std::string& out, std::initializer_list<double> values) {
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            out += ' ';
+        appendDouble(out, v);
+        first = false;
+    }
+}
+
+} // namespace
+
+bool PdfCharSeq::isValidEngine() const {
+    if (engine == nullptr)
+        throw "PdfCharSeq::isValidEngine ::: The pdf engine in PdfCharSeq is null";
+    return true;
+}
+
+PdfContentResources& PdfCharSeq::resources() const {
+    if (pageResources == nullptr)
+        throw "PdfCharSeq::getPageResources ::: the content stream has no resources to name "
+              "the resource in";
+    return *pageResources;
+}
+
+void PdfCharSeq::setPageResources(std::shared_ptr<PdfContentResources> resources) {
+    pageResources = std::move(resources);
+}
+
+// ---- The content text ----
+
+std::string PdfCharSeq::getContent(PdfGraphicsDocument*) const {
+    return content;
+}
+
+void PdfCharSeq::add(const PdfCharSeq& other) {
+    if (other.engine != nullptr && other.engine != engine)
+        throw "PdfCharSeq::add ::: engine should be different and not null";
+    content += other.content;
+}
+
+void PdfCharSeq::addContent(double value) {
+    number(value);
+}
+
+void PdfCharSeq::addContentLine(const std::string& text) {
+    content += text;
+    content += separator;
+}
+
+void PdfCharSeq::reset() {
+    content.clear();
+    savedStates.clear();
+    state = std::make_unique<PdfGraphicsState>();
+}
+
+std::unique_ptr<PdfCharSeq> PdfCharSeq::getDuplicate() const {
+    return std::make_unique<PdfCharSeq>(engine);
+}
+
+void PdfCharSeq::setDefaultColorspace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value) {
+    resources().setDefaultColorspace(name, std::move(value));
+}
+
+// ---- Colours ----
+
+void PdfCharSeq::components(const double* values, size_t count, const char* operator_) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            content += ' ';
+        number(clamped(values[i]));
+    }
+    op(operator_);
+}
+
+void PdfCharSeq::setGrayFill(double gray) {
+    number(gray);
+    op(" g");
+}
+
+void PdfCharSeq::resetGrayFill() {
+    op("0 g");
+}
+
+void PdfCharSeq::setGrayStroke(double gray) {
+    number(gray);
+    op(" G");
+}
+
+void PdfCharSeq::resetGrayStroke() {
+    op("0 G");
+}
+
+void PdfCharSeq::setRGBColorFillF(double red, double green, double blue) {
+    const double v[] = {red, green, blue};
+    components(v, 3, " rg");
+}
+
+void PdfCharSeq::resetRGBColorFill() {
+    op("0 g");
+}
+
+void PdfCharSeq::setRGBColorStrokeF(double red, double green, double blue) {
+    const double v[] = {red, green, blue};
+    components(v, 3, " RG");
+}
+
+void PdfCharSeq::resetRGBColorStroke() {
+    op("0 G");
+}
+
+void PdfCharSeq::setCMYKColorFillF(double cyan, double magenta, double yellow, double black) {
+    const double v[] = {cyan, magenta, yellow, black};
+    components(v, 4, " k");
+}
+
+void PdfCharSeq::resetCMYKColorFill() {
+    op("0 0 0 1 k");
+}
+
+void PdfCharSeq::setCMYKColorStrokeF(double cyan, double magenta, double yellow, double black) {
+    const double v[] = {cyan, magenta, yellow, black};
+    components(v, 4, " K");
+}
+
+void PdfCharSeq::resetCMYKColorStroke() {
+    op("0 0 0 1 K");
+}
+
+void PdfCharSeq::setCMYKColorStroke(int32_t cyan, int32_t magenta, int32_t yellow, int32_t black) {
+    const double v[] = {lowByte(cyan), lowByte(magenta), lowByte(yellow), lowByte(black)};
+    components(v, 4, " K");
+}
+
+void PdfCharSeq::setCMYKColorFill(int32_t cyan, int32_t magenta, int32_t yellow, int32_t black) {
+    const double v[] = {lowByte(cyan), lowByte(magenta), lowByte(yellow), lowByte(black)};
+    components(v, 4, " k");
+}
+
+void PdfCharSeq::setRGBColorFill(int32_t red, int32_t green, int32_t blue) {
+    const double v[] = {lowByte(red), lowByte(green), lowByte(blue)};
+    components(v, 3, " rg");
+}
+
+void PdfCharSeq::setRGBColorStroke(int32_t red, int32_t green, int32_t blue) {
+    const double v[] = {lowByte(red), lowByte(green), lowByte(blue)};
+    components(v, 3, " RG");
+}
+
+void PdfCharSeq::setSpot(const PdfColorSpot* spot, double tint, const char* space,
+                         const char* operator_) {
+    isValidEngine();
+    PdfContentResources& res = resources();
+    PdfColorSpaceDetails* details = engine->getColorSpace(spot);
+    state->setColorDetails(details);
+    const PdfIdentifier name =
+        res.addColorSpace(details->getName(), details->getReference().clone());
+    content += name.getText();
+    content += space;
+    number(tint);
+    op(operator_);
+}
+
+void PdfCharSeq::setColorStroke(const PdfColorSpot* spot, double tint) {
+    setSpot(spot, tint, " CS ", " SCN");
+}
+
+void PdfCharSeq::setColorFill(const PdfColorSpot* spot, double tint) {
+    setSpot(spot, tint, " cs ", " scn");
+}
+
+void PdfCharSeq::colorByKind(const ColorOneRaw* color, bool fill) {
+    if (color == nullptr)
+        throw fill ? "PdfCharSeq::setColorFill ::: no color"
+                   : "PdfCharSeq::setColorStroke ::: no color";
+    switch (colorKindOf(*color)) {
+    case colorKindGray: {
+        const double gray = static_cast<const GrayColor*>(color)->getGray();
+        fill ? setGrayFill(gray) : setGrayStroke(gray);
+        break;
+    }
+    case colorKindCmyk: {
+        const auto* c = static_cast<const CMYKColor*>(color);
+        if (fill)
+            setCMYKColorFillF(c->getCyan(), c->getMagenta(), c->getYellow(), c->getBlack());
+        else
+            setCMYKColorStrokeF(c->getCyan(), c->getMagenta(), c->getYellow(), c->getBlack());
+        break;
+    }
+    case colorKindSpot: {
+        const auto* s = static_cast<const SpotColor*>(color);
+        fill ? setColorFill(s->getSpot(), s->getTint())
+             : setColorStroke(s->getSpot(), s->getTint());
+        break;
+    }
+    case colorKindTilingPattern:
+    case colorKindShadingPattern:
+        break;
+    default:
+        if (fill)
+            setRGBColorFill(color->getRed(), color->getGreen(), color->getBlue());
+        else
+            setRGBColorStroke(color->getRed(), color->getGreen(), color->getBlue());
+        break;
+    }
+}
+
+void PdfCharSeq::setColorStroke(const ColorOneRaw* color) {
+    colorByKind(color, false);
+}
+
+void PdfCharSeq::setColorFill(const ColorOneRaw* color) {
+    colorByKind(color, true);
+}
+
+void PdfCharSeq::outputColorNumbers(const ColorOneRaw* color, double tint) {
+    if (color == nullptr)
+        throw "PdfCharSeq::outputColorNumbers ::: no color";
+    switch (colorKindOf(*color)) {
+    case colorKindGray:
+        number(static_cast<const GrayColor*>(color)->getGray());
+        break;
+    case colorKindCmyk: {
+        const auto* c = static_cast<const CMYKColor*>(color);
+        appendNumbers(content, {c->getCyan(), c->getMagenta(), c->getYellow(), c->getBlack()});
+        break;
+    }
+    case colorKindSpot:
+        number(tint);
+        break;
+    case colorKindTilingPattern:
+    case colorKindShadingPattern:
+        throw "PdfCharSeq::outputColorNumbers ::: invalid color type specified";
+    default:
+        appendNumbers(content, {color->getRed() / 255.0, color->getGreen() / 255.0,
+                                color->getBlue() / 255.0});
+        break;
+    }
+}
+
+// ---- Tiling patterns ----
+
+namespace {
+
+double tintOf(const ColorOneRaw* color) {
+    if (color != nullptr && colorKindOf(*color) == colorKindSpot)
+        return static_cast<const SpotColor*>(color)->getTint();
+    return 0.0;
+}
+
+} // namespace
+
+void PdfCharSeq::patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw* color,
+                                  double tint, bool fill) {
+    isValidEngine();
+    PdfContentResources& res = resources();
+    if (paint == nullptr)
+        throw fill ? "PdfCharSeq::setPatternFill ::: no pattern"
+                   : "PdfCharSeq::setPatternStroke ::: no pattern";
+    if (!paint->isUncolored())
+        throw fill ? "PdfCharSeq::setPatternFill ::: Pattern  without color should be specified"
+                   : "PdfCharSeq::setPatternStroke ::: Pattern  without color should be specified";
+    const PdfIdentifier pattern =
+        res.addPattern(engine->getPatternName(*paint), paint->getPatternReference());
+    PdfColorSpaceDetails* details = engine->addSimplePatternColorspace(color);
+    const PdfIdentifier space =
+        res.addColorSpace(details->getName(), details->getReference().clone());
+    content += space.getText();
+    op(fill ? " cs" : " CS");
+    outputColorNumbers(color, tint);
+    content += ' ';
+    content += pattern.getText();
+    op(fill ? " scn" : " SCN");
+}
+
+void PdfCharSeq::patternAlone(const PdfTilingPaint* paint, bool fill) {
+    if (paint == nullptr)
+        throw fill ? "PdfCharSeq::setPatternFill ::: no pattern"
+                   : "PdfCharSeq::setPatternStroke ::: no pattern";
+    if (paint->isUncolored()) {
+        // A plain RGB colour: its tint is 0.
+        const ColorOneRaw color(paint->getDefaultColor());
+        fill ? setPatternFill(paint, &color, 0.0) : setPatternStroke(paint, &color, 0.0);
+        return;
+    }
+    isValidEngine();
+    PdfContentResources& res = resources();
+    const PdfIdentifier pattern =
+        res.addPattern(engine->getPatternName(*paint), paint->getPatternReference());
+    content += fill ? "/Pattern cs " : "/Pattern CS ";
+    content += pattern.getText();
+    op(fill ? " scn" : " SCN");
+}
+
+void PdfCharSeq::setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color,
+                                double tint) {
+    patternWithColor(paint, color, tint, true);
+}
+
+void PdfCharSeq::setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color) {
+    setPatternFill(paint, color, tintOf(color));
+}
+
+void PdfCharSeq::setPatternFill(const PdfTilingPaint* paint) {
+    patternAlone(paint, true);
+}
+
+void PdfCharSeq::setPatternStroke(const PdfTilingPaint* paint) {
+    patternAlone(paint, false);
+}
+
+void PdfCharSeq::setPatternStroke(const PdfTilingPaint* paint, const ColorOneRaw* color) {
+    setPatternStroke(paint, color, tintOf(color));
+}
+
+void PdfCharSeq::setPatternStroke(const PdfTilingPaint* paint, const ColorOneRaw* color,
+                                  double tint) {
+    patternWithColor(paint, color, tint, false);
+}
+
+// ---- Graphics state ----
+
+void PdfCharSeq::saveState() {
+    savedStates.push_back(std::make_unique<PdfGraphicsState>(*state));
+    op("q");
+}
+
+void PdfCharSeq::restoreState() {
+    if (savedStates.empty())
+        return;
+    state = std::move(savedStates.back());
+    savedStates.pop_back();
+    op("Q");
+}
+
+void PdfCharSeq::setLineWidth(double width) {
+    number(width);
+    op(" w");
+}
+
+void PdfCharSeq::setLineCap(int32_t style) {
+    if (style < 0 || style > 2)
+        return;
+    integer(style);
+    op(" J");
+}
+
+void PdfCharSeq::setLineJoin(int32_t style) {
+    if (style < 0 || style > 2)
+        return;
+    integer(style);
+    op(" j");
+}
+
+void PdfCharSeq::setMiterLimit(double limit) {
+    if (!(limit > 1.0))
+        return;
+    number(limit);
+    op(" M");
+}
+
+void PdfCharSeq::setFlatness(double flatness) {
+    if (!(flatness >= 0.0 && flatness <= 100.0))
+        return;
+    number(flatness);
+    op(" i");
+}
+
+void PdfCharSeq::dash(const double* lengths, size_t count, double phase) {
+    bool drawn = count == 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(lengths[i]) || lengths[i] < 0.0) {
+            drawn = false;
+            break;
+        }
+        if (lengths[i] > 0.0)
+            drawn = true;
+    }
+    if (!drawn)
+        throw "PdfCharSeq::setLineDash ::: dash lengths should be finite, not negative and not "
+              "all 0";
+    content += '[';
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            content += ' ';
+        number(lengths[i]);
+    }
+    content += "] ";
+    number(phase);
+    op(" d");
+}
+
+void PdfCharSeq::setLineDash(double phase) {
+    content += "[ ] ";
+    number(phase);
+    op(" d");
+}
+
+void PdfCharSeq::setLineDash(double on, double phase) {
+    dash(&on, 1, phase);
+}
+
+void PdfCharSeq::setLineDash(double on, double off, double phase) {
+    const double lengths[] = {on, off};
+    dash(lengths, 2, phase);
+}
+
+void PdfCharSeq::setLineDash(const std::vector<double>& lengths, double phase) {
+    dash(lengths.data(), lengths.size(), phase);
+}
+
+void PdfCharSeq::concatCTM(double a, double b, double c, double d, double e, double f) {
+    appendNumbers(content, {a, b, c, d, e, f});
+    op(" cm");
+}
+
+void PdfCharSeq::setGState(std::unique_ptr<PdfExtGState> params) {
+    if (params == nullptr)
+        throw "PdfCharSeq::setGState ::: no graphics state parameters";
+    isValidEngine();
+    PdfContentResources& res = resources();
+    const PdfNamedReference registered = engine->getExtGState(std::move(params));
+    const PdfIdentifier name = res.addExtGState(registered.name, registered.reference);
+    content += name.getText();
+    op(" gs");
+}
+
+// ---- Paths ----
+
+void PdfCharSeq::moveTo(double x, double y) {
+    appendNumbers(content, {x, y});
+    op(" m");
+}
+
+void PdfCharSeq::lineTo(double x, double y) {
+    appendNumbers(content, {x, y});
+    op(" l");
+}
+
+void PdfCharSeq::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    appendNumbers(content, {x1, y1, x2, y2, x3, y3});
+    op(" c");
+}
+
+void PdfCharSeq::curveToV(double x2, double y2, double x3, double y3) {
+    appendNumbers(content, {x2, y2, x3, y3});
+    op(" v");
+}
+
+void PdfCharSeq::curveToY(double x1, double y1, double x3, double y3) {
+    appendNumbers(content, {x1, y1, x3, y3});
+    op(" y");
+}
+
+void PdfCharSeq::rectangle(double x, double y, double w, double h) {
+    appendNumbers(content, {x, y, w, h});
+    op(" re");
+}
+
+void PdfCharSeq::closePath() {
+    op("h");
+}
+
+void PdfCharSeq::newPath() {
+    op("n");
+}
+
+void PdfCharSeq::stroke() {
+    op("S");
+}
+
+void PdfCharSeq::closePathStroke() {
+    op("s");
+}
+
+void PdfCharSeq::fill() {
+    op("f");
+}
+
+void PdfCharSeq::eoFill() {
+    op("f*");
+}
+
+void PdfCharSeq::fillStroke() {
+    op("B");
+}
+
+void PdfCharSeq::closePathFillStroke() {
+    op("b");
+}
+
+void PdfCharSeq::eoFillStroke() {
+    op("B*");
+}
+
+void PdfCharSeq::closePathEoFillStroke() {
+    op("b*");
+}
+
+void PdfCharSeq::clip() {
+    op("W");
+}
+
+void PdfCharSeq::eoClip() {
+    op("W*");
+}
+
+void PdfCharSeq::circle(double x, double y, double r) {
+    if (!allFinite({x, y, r}))
+        throw "PdfCharSeq::circle ::: the centre and the radius should be finite numbers";
+    const double k = r * circleKappa;
+    moveTo(x + r, y);
+    curveTo(x + r, y + k, x + k, y + r, x, y + r);
+    curveTo(x - k, y + r, x - r, y + k, x - r, y);
+    curveTo(x - r, y - k, x - k, y - r, x, y - r);
+    curveTo(x + k, y - r, x + r, y - k, x + r, y);
+}
+
+void PdfCharSeq::roundRectangle(double x, double y, double w, double h, double r) {
+    if (w < 0.0) {
+        x += w;
+        w = -w;
+    }
+    if (h < 0.0) {
+        y += h;
+        h = -h;
+    }
+    if (r < 0.0)
+        r = -r;
+    const double b = r * cornerKappa;
+    moveTo(x + r, y);
+    lineTo(x + w - r, y);
+    curveTo(x + w - b, y, x + w, y + b, x + w, y + r);
+    lineTo(x + w, y + h - r);
+    curveTo(x + w, y + h - b, x + w - b, y + h, x + w - r, y + h);
+    lineTo(x + r, y + h);
+    curveTo(x + b, y + h, x, y + h - b, x, y + h - r);
+    lineTo(x, y + r);
+    curveTo(x, y + b, x + b, y, x + r, y);
+}
+
+std::vector<PdfCharSeq::ArcPiece> PdfCharSeq::bezierArc(double x1, double y1, double x2, double y2,
+                                                        double start, double extent) {
+    if (!allFinite({x1, y1, x2, y2, start, extent}))
+        throw "PdfCharSeq::bezierArc ::: the box, the start and the extent should be finite "
+              "numbers";
+    if (std::fabs(extent) > 360.0 * maxArcTurns)
+        throw "PdfCharSeq::bezierArc ::: the extent should be at most 1000 turns";
+    std::vector<ArcPiece> pieces;
+    if (extent == 0.0)
+        return pieces;
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y2 > y1)
+        std::swap(y1, y2);
+    size_t count = 1;
+    double piece = extent;
+    if (std::fabs(extent) > 90.0) {
+        count = static_cast<size_t>(std::ceil(std::fabs(extent) / 90.0));
+        piece = extent / static_cast<double>(count);
+    }
+    const double cx = (x1 + x2) / 2.0;
+    const double cy = (y1 + y2) / 2.0;
+    const double rx = (x2 - x1) / 2.0;
+    const double ry = (y2 - y1) / 2.0;
+    const double half = piece * pi / 360.0;
+    const double kappa = std::fabs(4.0 / 3.0 * (1.0 - std::cos(half)) / std::sin(half));
+    // With a negative piece the control points lie on the other side of each radius.
+    const double k = piece > 0.0 ? kappa : -kappa;
+    pieces.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double theta0 = (start + static_cast<double>(i) * piece) * pi / 180.0;
+        const double theta1 = (start + static_cast<double>(i + 1) * piece) * pi / 180.0;
+        const double cos0 = std::cos(theta0), sin0 = std::sin(theta0);
+        const double cos1 = std::cos(theta1), sin1 = std::sin(theta1);
+        pieces.push_back({cx + rx * cos0, cy - ry * sin0, cx + rx * (cos0 - k * sin0),
+                          cy - ry * (sin0 + k * cos0), cx + rx * (cos1 + k * sin1),
+                          cy - ry * (sin1 - k * cos1), cx + rx * cos1, cy - ry * sin1});
+    }
+    return pieces;
+}
+
+void PdfCharSeq::arc(double x1, double y1, double x2, double y2, double start, double extent) {
+    const std::vector<ArcPiece> pieces = bezierArc(x1, y1, x2, y2, start, extent);
+    if (pieces.empty())
+        return;
+    moveTo(pieces[0][0], pieces[0][1]);
+    for (const ArcPiece& p : pieces)
+        curveTo(p[2], p[3], p[4], p[5], p[6], p[7]);
+}
+
+void PdfCharSeq::ellipse(double x1, double y1, double x2, double y2) {
+    arc(x1, y1, x2, y2, 0.0, 360.0);
+}
+
+// ---- Shadings ----
+
+void PdfCharSeq::addShadingColorSpace(const PdfColorSpaceDetails* details) {
+    if (details == nullptr || details->getSpot() == nullptr)
+        return;
+    resources().addColorSpace(details->getName(), details->getReference().clone());
+}
+
+void PdfCharSeq::paintShading(PdfShading* shading) {
+    if (shading == nullptr)
+        throw "PdfCharSeq::paintShading ::: no shading";
+    isValidEngine();
+    PdfContentResources& res = resources();
+    engine->registerShading(*shading);
+    const PdfIdentifier name = res.addShading(*shading->getName(), shading->getReference().clone());
+    addShadingColorSpace(shading->getColorSpaceDetails());
+    content += name.getText();
+    op(" sh");
+}
+
+void PdfCharSeq::paintShading(PdfShadingPattern* pattern) {
+    if (pattern == nullptr)
+        throw "PdfCharSeq::paintShading ::: no shading";
+    paintShading(pattern->getShading());
+}
+
+void PdfCharSeq::shadingPattern(PdfShadingPattern* pattern, bool fill) {
+    if (pattern == nullptr)
+        throw fill ? "PdfCharSeq::setShadingFill ::: no shading pattern"
+                   : "PdfCharSeq::setShadingStroke ::: no shading pattern";
+    isValidEngine();
+    PdfContentResources& res = resources();
+    engine->registerShadingPattern(*pattern);
+    const PdfIdentifier name = res.addPattern(*pattern->getName(), pattern->getReference());
+    addShadingColorSpace(pattern->getColorSpaceDetails());
+    content += fill ? "/Pattern cs " : "/Pattern CS ";
+    content += name.getText();
+    op(fill ? " scn" : " SCN");
+}
+
+void PdfCharSeq::setShadingFill(PdfShadingPattern* pattern) {
+    shadingPattern(pattern, true);
+}
+
+void PdfCharSeq::setShadingStroke(PdfShadingPattern* pattern) {
+    shadingPattern(pattern, false);
+}

@@ -1,0 +1,235 @@
+// The content-stream builder: the operator text of one PDF content stream (a page, a form, a
+// tiling pattern's cell), with its stack of saved graphics states. Each operation appends its
+// operands, each but the last followed by a blank, then the operator, then the separator
+// ("\r\n" on a document, "\n" without one). Real numbers are written with 20 decimals, trailing
+// zeros cut and the point kept (1 is "1."), whatever the process locale.
+//
+// Every resource an operation uses is named twice: by the document's registries, which give it
+// one name and object per document, and by the stream's resource registry, which files it
+// under a name unique in the stream; the text uses the stream's name. The builder owns its
+// states; it shares the stream's resource registry and owns nothing else it is given.
+//
+// The colour operations are virtual, so that a pattern cell that must not set colours can
+// refuse them.
+#pragma once
+
+#include "pdf/graphics/PdfGraphicsState.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ColorOneRaw;
+class PdfColorSpot;
+class PdfContentResources;
+class PdfElem;
+class PdfExtGState;
+class PdfGraphicsDocument;
+class PdfIdentifier;
+class PdfShading;
+class PdfShadingPattern;
+class PdfTilingPaint;
+
+class PdfCharSeq {
+public:
+    // A piece of an elliptic arc: the start point, two control points and the end point.
+    using ArcPiece = std::array<double, 8>;
+
+    // On a document: its page being built names the resources. Without one (null) the
+    // operations that name resources throw.
+    explicit PdfCharSeq(PdfGraphicsDocument* engine);
+    PdfCharSeq(const PdfCharSeq&) = delete;
+    PdfCharSeq& operator=(const PdfCharSeq&) = delete;
+
+    // ---- Colours (virtual) ----
+
+    virtual void setGrayFill(double gray);   // gray g
+    virtual void resetGrayFill();            // 0 g
+    virtual void setGrayStroke(double gray); // gray G
+    virtual void resetGrayStroke();          // 0 G
+    // Components clamped to 0..1.
+    virtual void setRGBColorFillF(double red, double green, double blue);   // r g b rg
+    virtual void resetRGBColorFill();                                       // 0 g
+    virtual void setRGBColorStrokeF(double red, double green, double blue); // r g b RG
+    virtual void resetRGBColorStroke();                                     // 0 G
+    virtual void setCMYKColorFillF(double cyan, double magenta, double yellow, double black);
+    virtual void resetCMYKColorFill(); // 0 0 0 1 k
+    virtual void setCMYKColorStrokeF(double cyan, double magenta, double yellow, double black);
+    virtual void resetCMYKColorStroke(); // 0 0 0 1 K
+    // Integers: the low byte of each, divided by 255.
+    virtual void setCMYKColorStroke(int32_t cyan, int32_t magenta, int32_t yellow, int32_t black);
+    virtual void setRGBColorFill(int32_t red, int32_t green, int32_t blue);
+    virtual void setRGBColorStroke(int32_t red, int32_t green, int32_t blue);
+    // A tint of a spot colour space: name CS tint SCN.
+    virtual void setColorStroke(const PdfColorSpot* spot, double tint);
+    // By the colour's kind: gray, CMYK, a spot colour's tint, RGB from its bytes; nothing for
+    // the pattern kinds.
+    virtual void setColorStroke(const ColorOneRaw* color);
+    virtual void setColorFill(const PdfColorSpot* spot, double tint); // name cs tint scn
+    virtual void setColorFill(const ColorOneRaw* color);
+    // An uncoloured tiling pattern painted in the colour (a spot colour in the tint): its
+    // pattern colour space, then the colour's numbers and the pattern's name. A coloured one
+    // throws.
+    virtual void setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color, double tint);
+    // The tint of a spot colour, else 0.
+    virtual void setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color);
+    // A coloured pattern: /Pattern cs name scn; an uncoloured one in its default colour.
+    virtual void setPatternFill(const PdfTilingPaint* paint);
+    virtual void setPatternStroke(const PdfTilingPaint* paint);
+    virtual void setPatternStroke(const PdfTilingPaint* paint, const ColorOneRaw* color);
+    virtual ~PdfCharSeq();
+
+    void setCMYKColorFill(int32_t cyan, int32_t magenta, int32_t yellow, int32_t black);
+    void setPatternStroke(const PdfTilingPaint* paint, const ColorOneRaw* color, double tint);
+    // The colour's numbers in its colour space, joined by blanks: the gray level, c m y k, the
+    // tint for a spot colour, r g b (bytes / 255) otherwise; pattern kinds throw.
+    void outputColorNumbers(const ColorOneRaw* color, double tint);
+
+    // ---- The content text ----
+
+    std::string getContent() const { return content; }
+    // The same; the document is not looked at.
+    std::string getContent(PdfGraphicsDocument* engine) const;
+    size_t size() const { return content.size(); }
+    // Appends the other builder's text; one on another document throws.
+    void add(const PdfCharSeq& other);
+    // Append without separator.
+    void addContent(const std::string& text) { content += text; }
+    void addContent(char c) { content += c; }
+    void addContent(double value);
+    // Appends the text and the separator.
+    void addContentLine(const std::string& text);
+    // Empties the text and starts from a fresh state with none saved.
+    void reset();
+    // A new, empty builder on the same document.
+    std::unique_ptr<PdfCharSeq> getDuplicate() const;
+
+    PdfGraphicsDocument* getEngine() const { return engine; }
+    PdfContentResources* getPageResources() const { return pageResources.get(); }
+    const std::string& getSeparator() const { return separator; }
+    // true, or throws when the builder has no document.
+    bool isValidEngine() const;
+    // The value under the name in the ColorSpace resources, not renamed; null removes it.
+    void setDefaultColorspace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
+
+    // ---- Graphics state ----
+
+    // q: the state is saved.
+    void saveState();
+    // Q: the last saved state comes back; nothing at all when none is saved.
+    void restoreState();
+    void setLineWidth(double width); // w
+    // 0, 1 or 2; any other style writes nothing.
+    void setLineCap(int32_t style);  // J
+    void setLineJoin(int32_t style); // j
+    // Above 1 only.
+    void setMiterLimit(double limit); // M
+    // 0 to 100 only.
+    void setFlatness(double flatness); // i
+    // Dashes: [ ] phase d, [on] phase d, [on off] phase d, [values] phase d. Lengths that are
+    // negative, not finite or all 0 throw: no reader could draw them.
+    void setLineDash(double phase);
+    void setLineDash(double on, double phase);
+    void setLineDash(double on, double off, double phase);
+    void setLineDash(const std::vector<double>& lengths, double phase);
+    void concatCTM(double a, double b, double c, double d, double e, double f); // cm
+    void transform(double a, double b, double c, double d, double e, double f) {
+        concatCTM(a, b, c, d, e, f);
+    }
+    // The parameters' name (GS and a number) and gs; the document takes them over.
+    void setGState(std::unique_ptr<PdfExtGState> params);
+
+    const PdfGraphicsState& getState() const { return *state; }
+    size_t getSavedStates() const { return savedStates.size(); }
+    double getXTLM() const { return state->getXTLM(); }
+    double getYTLM() const { return state->getYTLM(); }
+    double getLeading() const { return state->getLeading(); }
+    double getCharacterSpacing() const { return state->getCharacterSpacing(); }
+    double getWordSpacing() const { return state->getWordSpacing(); }
+    double getHorizontalScaling() const { return state->getHorizontalScaling(); }
+
+    // ---- Paths, painting, clipping ----
+
+    void moveTo(double x, double y);                                                // m
+    void lineTo(double x, double y);                                                // l
+    void curveTo(double x1, double y1, double x2, double y2, double x3, double y3); // c
+    void curveToV(double x2, double y2, double x3, double y3);                      // v
+    void curveToY(double x1, double y1, double x3, double y3);                      // y
+    void rectangle(double x, double y, double w, double h);                         // re
+    void closePath();                                                               // h
+    void newPath();                                                                 // n
+    void stroke();                                                                  // S
+    void closePathStroke();                                                         // s
+    void fill();                                                                    // f
+    void eoFill();                                                                  // f*
+    void fillStroke();                                                              // B
+    void closePathFillStroke();                                                     // b
+    void eoFillStroke();                                                            // B*
+    void closePathEoFillStroke();                                                   // b*
+    void clip();                                                                    // W
+    void eoClip();                                                                  // W*
+
+    // Four Bezier curves around the centre, from (x + r, y) counter-clockwise; not closed.
+    void circle(double x, double y, double r);
+    // A rectangle with quarter-circle corners of radius r; negative sizes are mirrored. Not
+    // closed.
+    void roundRectangle(double x, double y, double w, double h, double r);
+    // The arc of the ellipse in the box (x1, y1) to (x2, y2) from the start angle over the
+    // extent, in degrees counter-clockwise, as Bezier pieces of at most 90 degrees each; none
+    // for an extent of 0. A box, start or extent that is not finite throws, and so does an
+    // extent of more than maxArcTurns turns.
+    static std::vector<ArcPiece> bezierArc(double x1, double y1, double x2, double y2, double start,
+                                           double extent);
+    static constexpr double maxArcTurns = 1000.0;
+    // The arc's pieces: a moveTo to its start and a curveTo each; nothing for no piece.
+    void arc(double x1, double y1, double x2, double y2, double start, double extent);
+    // The whole ellipse in the box.
+    void ellipse(double x1, double y1, double x2, double y2);
+
+    // ---- Shadings ----
+
+    // name sh: the shading, named and stored by the document, painted over the clip.
+    void paintShading(PdfShading* shading);
+    // The pattern's shading.
+    void paintShading(PdfShadingPattern* pattern);
+    // /Pattern cs name scn (CS, SCN): the shading pattern as colour.
+    void setShadingFill(PdfShadingPattern* pattern);
+    void setShadingStroke(PdfShadingPattern* pattern);
+
+    // The abbreviations of the inline-image keys (BitsPerComponent "/BPC ", ...), built once.
+    static const std::map<std::string, std::string>& inlineImageAbbreviations();
+
+protected:
+    // The stream's resource registry (a form's or a pattern cell's own).
+    void setPageResources(std::shared_ptr<PdfContentResources> resources);
+    PdfGraphicsState& currentState() { return *state; }
+
+    // The registry; a throw when the builder has none.
+    PdfContentResources& resources() const;
+    // Appends the number (20 decimals) and the integer.
+    void number(double value);
+    void integer(int32_t value);
+    // The operator and the separator.
+    void op(const char* text);
+
+private:
+    void setSpot(const PdfColorSpot* spot, double tint, const char* space, const char* operator_);
+    void colorByKind(const ColorOneRaw* color, bool fill);
+    void patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw* color, double tint,
+                          bool fill);
+    void patternAlone(const PdfTilingPaint* paint, bool fill);
+    void shadingPattern(PdfShadingPattern* pattern, bool fill);
+    // Files the spot colour space of a shading, when it has one, in the ColorSpace resources.
+    void addShadingColorSpace(const PdfColorSpaceDetails* details);
+    void components(const double* values, size_t count, const char* operator_);
+    void dash(const double* lengths, size_t count, double phase);
+
+    std::vector<std::unique_ptr<PdfGraphicsState>> savedStates;
+    std::string content;
+    std::shared_ptr<PdfContentResources> pageResources;
+    PdfGraphicsDocument* engine;
+    std::unique_ptr<PdfGraphicsState> state;
+    std::string separator;
+};

@@ -1,0 +1,3 @@
+#include "pdf/graphics/PdfGraphicsState.h"
+
+PdfGraphicsState::~PdfGraphicsState() = default;
