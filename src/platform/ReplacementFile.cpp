@@ -97,6 +97,36 @@ std::string shortened(const std::string& name, size_t room) {
     return name.substr(0, cut);
 }
 
+// Writes the file's bytes over the target's, in place.
+bool copyOver(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    bool ok = out >= 0;
+    char chunk[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, chunk + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    ::close(in);
+    return ok;
+}
+
 // The replaced file's owner, group and permission bits, as far as the process may give them;
 // what it may not give stays as a new file has it (the process's, readable by whom it would be).
 void takeOwnerAndMode(int fd, const struct stat& existing) {
@@ -222,17 +252,8 @@ bool ReplacementFile::open(const std::string& utf8Destination) {
     if (!resolve(utf8Destination, path, existing, exists))
         return false;
     // A device (/dev/null) is written as it is: there is nothing to replace.
-    if (exists && S_ISCHR(existing.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return false;
-        inPlace = true;
-        target = path;
-        temporary = path;
-        buffer->attach(fd);
-        out.clear();
-        return true;
-    }
+    if (exists && S_ISCHR(existing.st_mode))
+        return openInPlace(path, false);
     // Only a file is replaced, and only one that could have been written in place.
     if (exists &&
         (!S_ISREG(existing.st_mode) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
@@ -246,6 +267,10 @@ bool ReplacementFile::open(const std::string& utf8Destination) {
         temp = folder + "/." + name + "." + randomSuffix();
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
                     0666);
+        // A folder that takes no new file, with a file in it that the process may write: that
+        // file is written in place, as a plain open writes it.
+        if (fd < 0 && exists && (errno == EACCES || errno == EPERM))
+            return openInPlace(path, true);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -260,18 +285,35 @@ bool ReplacementFile::open(const std::string& utf8Destination) {
     return true;
 }
 
+bool ReplacementFile::openInPlace(const std::string& path, bool file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (file ? O_TRUNC : 0));
+    if (fd < 0)
+        return false;
+    inPlace = file ? InPlace::file : InPlace::device;
+    target = path;
+    temporary = path;
+    buffer->attach(fd);
+    out.clear();
+    return true;
+}
+
 bool ReplacementFile::finish(bool keep) {
     int fd = -1;
     bool ok = buffer->detach(fd) && keep;
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
-    if (!inPlace) {
-        if (ok && ::rename(temporary.c_str(), target.c_str()) != 0)
-            ok = false;
-        if (!ok)
+    if (inPlace == InPlace::no) {
+        const bool placed = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+        // A folder that lets a file be made but not put over another user's file (a sticky
+        // folder): the file is written over that one, as a plain open writes it.
+        if (ok && !placed)
+            ok = (errno == EPERM || errno == EACCES) && copyOver(temporary, target);
+        if (!placed)
             ::unlink(temporary.c_str());
+    } else if (inPlace == InPlace::file && !keep) {
+        ::unlink(target.c_str());
     }
-    inPlace = false;
+    inPlace = InPlace::no;
     temporary.clear();
     target.clear();
     out.clear();
@@ -288,8 +330,11 @@ bool ReplacementFile::commit() {
 bool ReplacementFile::discard() {
     if (!isOpen())
         return false;
+    const bool device = inPlace == InPlace::device;
+    const std::string written = temporary;
     finish(false);
-    return true;
+    struct stat st {};
+    return !device && ::lstat(written.c_str(), &st) != 0;
 }
 
 bool ReplacementFile::sameDestination(const std::string& utf8A, const std::string& utf8B) {

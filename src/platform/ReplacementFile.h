@@ -10,6 +10,10 @@
 // create the destination (mode 0666 less the umask, the folder's default ACL); when it replaces
 // a file it takes that file's permission bits, and its owner and group where the process may
 // give them.
+//
+// Where the folder lets the process write the file but not replace it (a folder it may not
+// write, another user's file in a sticky folder), the file is written in place as a plain open
+// writes it: from the beginning, so that there a failed write leaves what was written.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +41,8 @@ public:
     // every byte reached the file and the file stands at the destination. Otherwise the
     // temporary file is removed and the destination stays as it was.
     bool commit();
-    // Closes and removes the temporary file; the destination stays as it was. False when
-    // nothing was open.
+    // Closes and removes the temporary file; the destination stays as it was. True when nothing
+    // of the file is left (false when nothing was open, or for a device).
     bool discard();
     // The temporary file while one is open (a device: the device), else "".
     const std::string& temporaryPath() const { return temporary; }
@@ -51,12 +55,15 @@ public:
 private:
     class Buffer;
 
-    // Closes the descriptor; on failure or when asked, removes the temporary file.
+    bool openInPlace(const std::string& path, bool file);
+    // Closes the descriptor and puts the file in place; on failure or when asked not to keep
+    // it, removes it.
     bool finish(bool keep);
 
     std::unique_ptr<Buffer> buffer;
     std::ostream out;
     std::string target;
     std::string temporary;
-    bool inPlace = false;
+    // Written in place: a device, or a file the folder lets the process write but not replace.
+    enum class InPlace { no, device, file } inPlace = InPlace::no;
 };

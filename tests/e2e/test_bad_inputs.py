@@ -192,8 +192,11 @@ class BadInputs(ConversionTest):
             self.assertEqual(os.listdir(self.tmpdir), [], "temporary files left")
             after = snapshot(self.work, os.path.dirname(self.scan["tif1"]))
             dest = os.fsdecode(self.work_path(destination)) if destination else None
+            # Writing the destination changes its folder too: a file is made in it and
+            # renamed, or made and removed.
             changed = sorted(p for p in set(before) | set(after)
-                             if before.get(p) != after.get(p) and p != dest)
+                             if before.get(p) != after.get(p) and p != dest and
+                             (dest is None or p != os.path.dirname(dest)))
             self.assertEqual(changed, [], "files touched besides the destination")
             ran = True
         return ran
@@ -290,6 +293,29 @@ class BadInputs(ConversionTest):
             self.check(what, script, None, [],
                        ["CreatePdfDoc:FAIL", "AddImage:FAIL - invalid pdf path",
                         "ClosePdfDoc:FAIL - invalid pdf path"], unprivileged)
+
+    def test_destinations_the_host_may_only_write_in_place(self):
+        # A file the host may write in a folder it may not (no file can be made beside it), and
+        # another user's file it may write in a sticky folder (it may not be replaced): each is
+        # written in place, as a plain open writes it.
+        if not self.scratch.user:
+            self.skipTest("needs root, to be another user than the folders' owner")
+        w = self.work_path
+        for folder, mode in (("shut", 0o755), ("sticky", 0o1777)):
+            os.mkdir(w(folder))
+            shutil.copy(w("photo.jpg"), w(folder + "/out.pdf"))
+            os.chmod(w(folder + "/out.pdf"), 0o666)
+            os.chmod(w(folder), mode)
+        for what, dest in (("folder the host may not write", "shut/out.pdf"),
+                           ("another user's file in a sticky folder", "sticky/out.pdf")):
+            inode = os.stat(w(dest)).st_ino
+            script = "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
+                lua_str(w(dest)), lua_list([w("scan.tif")]), PLAIN_PDFA, PLAIN_SECURE)
+            if self.check(what, script, dest, ["true"],
+                          ["ToPDF:%90", "ToPDF:%100", "ToPDF:OK"], unprivileged=True):
+                self.assertGoodPdf(w(dest), 1)
+                self.assertEqual(os.stat(w(dest)).st_ino, inode)
+                self.assertEqual(os.listdir(os.path.dirname(w(dest))), ["out.pdf"])
 
     def test_destination_that_is_a_source(self):
         w = self.work_path
