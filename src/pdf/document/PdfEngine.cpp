@@ -18,8 +18,7 @@
 
 PdfEngine::PdfEngine(std::string c) : tokenizer(std::move(c)) {}
 
-PdfEngine::PdfEngine(std::unique_ptr<RegularFileReader> file)
-    : tokenizer(std::move(file)) {}
+PdfEngine::PdfEngine(std::unique_ptr<RegularFileReader> file) : tokenizer(std::move(file)) {}
 
 PdfEngine::~PdfEngine() {
     // What the flushes reported written reaches the file, as it would have without workers.
@@ -35,6 +34,8 @@ int32_t PdfEngine::newDocument(uint32_t) {
     objectOffsets.clear();
     flushFrom = 0;
     nextNumber = 1;
+    pageList.clear();
+    currentPage = 0;
     // Records name objects of one document.
     resetRegistries();
 
@@ -146,6 +147,10 @@ const PdfElem* PdfEngine::getPdfObject(const PdfElem* value) {
 }
 
 PdfEngineRef* PdfEngine::appendPage(std::unique_ptr<PdfFrame> page) {
+    return attachPage(std::move(page), nullptr);
+}
+
+PdfEngineRef* PdfEngine::attachPage(std::unique_ptr<PdfFrame> page, PdfEngineRef* reserved) {
     if (page == nullptr)
         throw "PdfEngine::appendPage ::: no page";
     if (trailer == nullptr)
@@ -163,7 +168,13 @@ PdfEngineRef* PdfEngine::appendPage(std::unique_ptr<PdfFrame> page) {
 
     page->set(PdfNames::Parent,
               std::make_unique<PdfEngineRef>(this, rootRef->getObjectNumber(), 0));
-    std::unique_ptr<PdfEngineRef> pageRef = addObject(std::move(page));
+    std::unique_ptr<PdfEngineRef> pageRef;
+    if (reserved != nullptr) {
+        setObject(std::move(page), reserved);
+        pageRef = std::make_unique<PdfEngineRef>(*reserved);
+    } else {
+        pageRef = addObject(std::move(page));
+    }
 
     if (auto* count = dynamic_cast<PdfNumber*>(root->get(PdfNames::Count)))
         count->add(int32_t(1));
@@ -172,6 +183,37 @@ PdfEngineRef* PdfEngine::appendPage(std::unique_ptr<PdfFrame> page) {
     PdfEngineRef* raw = pageRef.get();
     kids->add(std::move(pageRef));
     return raw;
+}
+
+void PdfEngine::setPagesRoot(std::unique_ptr<PdfFrame> root, const PdfEngineRef& ref) {
+    if (root == nullptr)
+        throw "PdfEngine::setPagesRoot ::: no pages node";
+    if (catalog == nullptr)
+        throw "PdfEngine::setPagesRoot ::: no document";
+    const int32_t n = ref.getObjectNumber();
+    if (n <= 0 || n >= nextNumber || static_cast<size_t>(n) >= objects.size())
+        throw "PdfEngine::setPagesRoot ::: object number was not given out";
+    const size_t i = static_cast<size_t>(n);
+    if (i < objectOffsets.size() && objectOffsets[i] != 0)
+        throw "PdfEngine::setPagesRoot ::: object was written already";
+    if (objects[i] != nullptr && objects[i].get() == catalog)
+        throw "PdfEngine::setPagesRoot ::: the catalog cannot be replaced";
+    if (pagesRoot != nullptr) {
+        const auto* kids = dynamic_cast<const PdfArr*>(pagesRoot->get(PdfNames::Kids));
+        if (kids != nullptr && kids->size() > 0)
+            throw "PdfEngine::setPagesRoot ::: the pages root holds pages already";
+    }
+    // The previous root goes, unless it is the one replaced here.
+    if (const auto* old = dynamic_cast<const PdfRef*>(catalog->get(PdfNames::Pages))) {
+        const int32_t m = old->getObjectNumber();
+        if (m != n && m > 0 && static_cast<size_t>(m) < objects.size() &&
+            objects[static_cast<size_t>(m)].get() == pagesRoot)
+            objects[static_cast<size_t>(m)].reset();
+    }
+    pagesRoot = root.get();
+    objects[i] = std::move(root);
+    flushFrom = std::min(flushFrom, i);
+    catalog->set(PdfNames::Pages, std::make_unique<PdfEngineRef>(this, n, 0));
 }
 
 void PdfEngine::setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value) {
@@ -205,5 +247,7 @@ int32_t PdfEngine::releaseObjects() {
     handler.reset();
     defaultColorSpaces.reset();
     currentResources.reset();
+    pageList.clear();
+    currentPage = 0;
     return 0;
 }

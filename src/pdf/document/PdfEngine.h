@@ -38,6 +38,7 @@
 class OutputQueue;
 class PdfArr;
 class PdfEngineStream;
+class PdfPage;
 class PdfPageSet;
 class RegularFileReader;
 class PdfSecurityHandler;
@@ -87,6 +88,12 @@ public:
     // Stores the page under the next number and makes it the last kid of the pages
     // root; the returned reference belongs to the root's /Kids.
     PdfEngineRef* appendPage(std::unique_ptr<PdfFrame> page);
+
+    // Makes the /Pages node, taken over and stored under ref (a number given out and not yet
+    // written), the document's pages root: the catalog's /Pages names it and it stays until
+    // the end of the document. The previous root goes (its number then holds no object);
+    // throws when it holds pages, which the new tree would lose.
+    void setPagesRoot(std::unique_ptr<PdfFrame> root, const PdfEngineRef& ref);
 
     // Puts the value under the name in the default colour spaces; null removes it.
     void setDefaultColorSpace(const PdfIdentifier& name, std::unique_ptr<PdfElem> value);
@@ -203,6 +210,27 @@ public:
     int32_t addTextPage2(std::string text, std::unique_ptr<PdfElem> font,
                          const std::string& fontName, int32_t x, int32_t y, int32_t size);
 
+    // ---- Page list (PdfEngine_pages.cpp; PdfPagesTree builds a balanced tree on it) ----
+
+    // A new page of width by height points, with a new registry of its own, appended to the
+    // pages root as the page after the current one, which it becomes; a number that
+    // getPageReference reserved for that page is the page's. The page stays in the table
+    // until a flush. Throws without a document, or when that page number holds a page.
+    PdfPage* newPage(int32_t width, int32_t height);
+    // The reference of page n (from 1), a number reserved for it the first time; owned by the
+    // page list. Throws for n below 1.
+    PdfEngineRef* getPageReference(int32_t n);
+    PdfEngineRef* getCurrentPageReference() { return getPageReference(currentPage); }
+    // The current page number: 0 before the first page.
+    int32_t getCurrentPageNumber() const { return currentPage; }
+    // Throws for n below 1.
+    void setCurrentPageNumber(int32_t n);
+    // Stores the page under the current page's reference and returns it; throws when that
+    // page number holds a page already.
+    PdfEngineRef* placeCurrentPage(std::unique_ptr<PdfFrame> page);
+    // /UserUnit of the current page, which must not be written yet.
+    void setUserUnit(double unit);
+
     // ---- Writer ----
 
     // Opens the output file and writes the header. Each returns false when the output is
@@ -307,6 +335,9 @@ private:
     // Keeps the first failure of a read.
     void noteReadFailure(const char* message);
 
+    // appendPage, storing the page under reserved when given.
+    PdfEngineRef* attachPage(std::unique_ptr<PdfFrame> page, PdfEngineRef* reserved);
+
     // Grows the table so that the next number has a slot.
     void reserveSlot();
     // The next number, counted in the trailer's /Size.
@@ -371,6 +402,14 @@ private:
     int32_t nextNumber = 0;
 
     std::shared_ptr<PageResources> currentResources;
+    // The page list, by page number from 1: a reference (null: none reserved yet) and whether
+    // a page was stored under it.
+    struct PageEntry {
+        std::unique_ptr<PdfEngineRef> ref;
+        bool placed = false;
+    };
+    std::vector<PageEntry> pageList;
+    int32_t currentPage = 0;
     // Records whose fonts are to be written, and those written by writeDocument, which are
     // kept for whoever still refers to them.
     std::vector<std::unique_ptr<DocumentFont>> fontRecords;

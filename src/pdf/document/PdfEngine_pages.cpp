@@ -1,9 +1,11 @@
 // The page builders of PdfEngine: one image file, or one line of text, on a new page. An image
 // page is written to the file at once, so a document of any length holds at most one page's
-// objects (and one image's data) in memory.
+// objects (and one image's data) in memory. Also the page list: pages made one by one with
+// their own registries, references handed out by page number before the pages exist.
 #include "pdf/document/PdfEngine.h"
 
 #include "pdf/document/PageResources.h"
+#include "pdf/document/PdfPage.h"
 #include "pdf/image/PdfImage.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
@@ -11,6 +13,8 @@
 #include "pdf/objects/PdfStr.h"
 #include "pdf/objects/PdfStream.h"
 #include "util/NumberText.h"
+
+#include <limits>
 
 namespace {
 
@@ -111,4 +115,65 @@ int32_t PdfEngine::addTextPage2(std::string text, std::unique_ptr<PdfElem> font,
     page->set(PdfNames::Resources, addObject(std::move(resources)));
     appendPage(std::move(page));
     return 0;
+}
+
+PdfEngineRef* PdfEngine::getPageReference(int32_t n) {
+    if (n < 1)
+        throw "PdfEngine::getPageReference ::: page numbers index should be >= 1";
+    const size_t i = static_cast<size_t>(n) - 1;
+    if (pageList.size() <= i)
+        pageList.resize(i + 1);
+    if (pageList[i].ref == nullptr)
+        pageList[i].ref = newReference();
+    return pageList[i].ref.get();
+}
+
+void PdfEngine::setCurrentPageNumber(int32_t n) {
+    if (n < 1)
+        throw "PdfEngine::setCurrentPageNumber ::: page numbers index should be >= 1";
+    currentPage = n;
+}
+
+PdfEngineRef* PdfEngine::placeCurrentPage(std::unique_ptr<PdfFrame> page) {
+    if (page == nullptr)
+        throw "PdfEngine::placeCurrentPage ::: no page";
+    PdfEngineRef* ref = getCurrentPageReference();
+    PageEntry& entry = pageList[static_cast<size_t>(currentPage) - 1];
+    if (entry.placed)
+        throw "PdfEngine::placeCurrentPage ::: the page number holds a page already";
+    setObject(std::move(page), ref);
+    entry.placed = true;
+    return ref;
+}
+
+PdfPage* PdfEngine::newPage(int32_t width, int32_t height) {
+    if (trailer == nullptr || catalog == nullptr)
+        throw "PdfEngine::newPage ::: no document";
+    if (currentPage == std::numeric_limits<int32_t>::max())
+        throw "PdfEngine::newPage ::: too many pages";
+    const int32_t n = currentPage + 1;
+    const size_t i = static_cast<size_t>(n) - 1;
+    if (i < pageList.size() && pageList[i].placed)
+        throw "PdfEngine::newPage ::: the page number holds a page already";
+
+    auto page = std::make_unique<PdfPage>(std::make_unique<PdfRectangle>(0, 0, width, height, 0));
+    PdfPage* raw = page.get();
+    PdfEngineRef* reserved = i < pageList.size() ? pageList[i].ref.get() : nullptr;
+    PdfEngineRef* kid = attachPage(std::move(page), reserved);
+    if (pageList.size() <= i)
+        pageList.resize(i + 1);
+    // The page list keeps a reference of its own: /Kids owns the one appendPage gives.
+    if (pageList[i].ref == nullptr)
+        pageList[i].ref = std::make_unique<PdfEngineRef>(*kid);
+    pageList[i].placed = true;
+    currentPage = n;
+    setCurrentPageResources(std::make_shared<PageResources>());
+    return raw;
+}
+
+void PdfEngine::setUserUnit(double unit) {
+    auto* page = dynamic_cast<PdfFrame*>(getObject(getCurrentPageReference()->getObjectNumber()));
+    if (page == nullptr)
+        throw "PdfEngine::setUserUnit ::: the current page is not in the table";
+    page->set(PdfNames::UserUnit, std::make_unique<PdfNumber>(unit));
 }

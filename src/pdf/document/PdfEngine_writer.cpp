@@ -228,11 +228,13 @@ bool PdfEngine::flushObjects() {
         if (objectOffsets.size() < n + 1)
             objectOffsets.resize(n + 1);
         bool dropSoftMasks = getConformance() == 4;
-        // Objects 1 and 2 (pages root, catalog) stay until the end; every slot below
-        // flushFrom is empty already, and so is every slot from the next number on.
+        // The pages root and the catalog (objects 1 and 2, unless a page tree put its own
+        // root in place) stay until the end; every other slot below flushFrom is empty
+        // already, and so is every slot from the next number on.
         const size_t end = std::min(n, static_cast<size_t>(nextNumber));
         for (size_t i = std::max<size_t>(3, flushFrom); i < end; ++i) {
-            if (objects[i] == nullptr)
+            if (objects[i] == nullptr || objects[i].get() == pagesRoot ||
+                objects[i].get() == catalog)
                 continue;
             if (dropSoftMasks && objects[i]->isStream())
                 static_cast<PdfStream*>(objects[i].get())->remove(PdfNames::SMask);
