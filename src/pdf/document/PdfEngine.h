@@ -37,6 +37,7 @@
 
 class OutputQueue;
 class PdfArr;
+class PdfCharSeq;
 class PdfEngineStream;
 class PdfPage;
 class PdfPageSet;
@@ -228,6 +229,10 @@ public:
     // Stores the page under the current page's reference and returns it; throws when that
     // page number holds a page already.
     PdfEngineRef* placeCurrentPage(std::unique_ptr<PdfFrame> page);
+    // The builder's text as the current page's content stream (stored at once), and the
+    // resources of the builder's registry (the current page's, as a builder made after newPage
+    // shares) as its /Resources. The page must not be written yet.
+    void addContents(PdfCharSeq& builder);
     // /UserUnit of the current page, which must not be written yet.
     void setUserUnit(double unit);
 
@@ -335,6 +340,8 @@ private:
     // Keeps the first failure of a read.
     void noteReadFailure(const char* message);
 
+    // The current page in the table, or a throw of the failure text.
+    PdfFrame* currentPageObject(const char* failure);
     // appendPage, storing the page under reserved when given.
     PdfEngineRef* attachPage(std::unique_ptr<PdfFrame> page, PdfEngineRef* reserved);
 

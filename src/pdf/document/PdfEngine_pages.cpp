@@ -6,6 +6,7 @@
 
 #include "pdf/document/PageResources.h"
 #include "pdf/document/PdfPage.h"
+#include "pdf/graphics/PdfCharSeq.h"
 #include "pdf/image/PdfImage.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
@@ -171,9 +172,31 @@ PdfPage* PdfEngine::newPage(int32_t width, int32_t height) {
     return raw;
 }
 
-void PdfEngine::setUserUnit(double unit) {
+PdfFrame* PdfEngine::currentPageObject(const char* failure) {
+    if (currentPage < 1)
+        throw failure;
     auto* page = dynamic_cast<PdfFrame*>(getObject(getCurrentPageReference()->getObjectNumber()));
     if (page == nullptr)
-        throw "PdfEngine::setUserUnit ::: the current page is not in the table";
+        throw failure;
+    return page;
+}
+
+void PdfEngine::addContents(PdfCharSeq& builder) {
+    PdfFrame* page = currentPageObject("PdfEngine::addContents ::: the current page is not in the "
+                                       "table");
+    // The registry the builder named its resources in.
+    auto* registry = dynamic_cast<PageResources*>(builder.getPageResources());
+    if (registry == nullptr)
+        registry = currentResources.get();
+    if (registry == nullptr)
+        throw "PdfEngine::addContents ::: the page has no resource registry";
+    std::unique_ptr<PdfEngineRef> contents = addObject(contentStream(builder.getContent()));
+    page->set(PdfNames::Contents, std::move(contents));
+    page->set(PdfNames::Resources, registry->createResources());
+}
+
+void PdfEngine::setUserUnit(double unit) {
+    PdfFrame* page = currentPageObject("PdfEngine::setUserUnit ::: the current page is not in the "
+                                       "table");
     page->set(PdfNames::UserUnit, std::make_unique<PdfNumber>(unit));
 }

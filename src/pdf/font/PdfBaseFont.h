@@ -74,7 +74,7 @@ public:
     // ---- Virtual operations ----
 
     // Kerning of the pair; 0 in the base.
-    virtual int32_t getKerning(int32_t first, int32_t second);
+    int32_t getKerning(int32_t first, int32_t second) override;
     // false in the base: it keeps no kerning.
     virtual bool setKerning(int32_t first, int32_t second, int32_t kerning);
     virtual int32_t getTextWidth(const std::u16string& text);
@@ -96,7 +96,7 @@ public:
     virtual void getAllNames(std::vector<NameRow>& out);
     virtual void getFamilyNames(std::vector<NameRow>& out);
     virtual void getSupportedCodePages(std::vector<std::string>& out);
-    virtual bool hasKerning();
+    bool hasKerning() override;
     virtual bool charExists(int32_t c);
     // The character's first code gets the advance as its width; false without a code.
     virtual bool setCharAdvance(int32_t c, int32_t advance);
@@ -119,11 +119,11 @@ public:
     // ---- Measuring ----
 
     // Widths in points: getTextWidth (getTextWidthStrict, getCharWidth) x 0.001 x size.
-    double getWidthPoint(const std::u16string& text, double size);
+    double getWidthPoint(const std::u16string& text, double size) override;
     double getWidthPointStrict(const std::u16string& text, double size);
     float getCharWidthPoint(int32_t c, float size);
     // The width with the kerning of every adjacent pair, when the font has kerning.
-    float getWidthPointKerned(const std::u16string& text, float size);
+    float getWidthPointKerned(const std::u16string& text, float size) override;
     // The highest glyph top and lowest glyph bottom over the bytes of the text, each byte
     // taken as the character of the same value; never below (above) 0.
     int32_t getAscent(const std::string& text);

@@ -29,17 +29,17 @@ public:
 
     PdfEngineRef* getRef() const override { return fontRef.get(); }
     PdfIdentifier* getName() const override { return fontName.get(); }
-    PdfBaseFont* getFont() const { return font.get(); }
+    PdfBaseFont* getFont() const override { return font.get(); }
     int32_t getFontType() const { return fontType; }
 
     // out becomes the codes of the text in a content stream: one byte per code for simple
     // fonts (kinds 0, 1, 4 and 5), two bytes per glyph id, high byte first, for Unicode fonts
     // (kind 3); untouched for any other kind. Characters without a glyph give nothing. Codes
     // and glyphs are recorded as used (kinds 0, 1 and 3).
-    void charsToBytes(const std::u16string& text, std::vector<unsigned char>& out);
+    void charsToBytes(const std::u16string& text, std::vector<unsigned char>& out) override;
     // out becomes two bytes per glyph id (one UTF-16 unit each), high byte first; a glyph the
     // font does not know turns subsetting off, since the subset could not hold it.
-    void glyphsToBytes(const std::u16string& glyphs, std::vector<unsigned char>& out);
+    void glyphsToBytes(const std::u16string& glyphs, std::vector<unsigned char>& out) override;
 
     // Has the font write its objects, the font dictionary under the record's reference; the
     // writer's result, 0 for kinds without a writer. Throws the record's message on failure.

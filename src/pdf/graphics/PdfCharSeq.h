@@ -10,7 +10,7 @@
 // states; it shares the stream's resource registry and owns nothing else it is given.
 //
 // The colour operations are virtual, so that a pattern cell that must not set colours can
-// refuse them.
+// refuse them. The text operations and the placing of XObjects are in PdfCharSeq_text.cpp.
 #pragma once
 
 #include "pdf/graphics/PdfGraphicsState.h"
@@ -27,10 +27,14 @@ class PdfContentResources;
 class PdfElem;
 class PdfExtGState;
 class PdfGraphicsDocument;
+class PdfGraphicsFont;
+class PdfGraphicsFontRecord;
 class PdfIdentifier;
+class PdfRef;
 class PdfShading;
 class PdfShadingPattern;
 class PdfTilingPaint;
+class TextChunkList;
 
 class PdfCharSeq {
 public:
@@ -188,6 +192,75 @@ public:
     // The whole ellipse in the box.
     void ellipse(double x1, double y1, double x2, double y2);
 
+    // ---- Text objects and the text state (PdfCharSeq_text.cpp) ----
+
+    // Alignments of showTextAligned; any other value is left.
+    static constexpr int32_t alignLeft = 0;
+    static constexpr int32_t alignCenter = 1;
+    static constexpr int32_t alignRight = 2;
+
+    void beginText(); // BT; the line starts at 0 0
+    void endText();   // ET
+    // name size Tf: the document's record of the font (F and a number) names it, filed in the
+    // Font resources; the state keeps the record and the size. A size nearer 0 than 0.0001 in
+    // single precision becomes 0.0001. A font the document can keep no record of throws.
+    void setFontAndSize(PdfGraphicsFont& font, double size);
+    void setCharacterSpacing(double spacing);                                       // Tc
+    void setWordSpacing(double spacing);                                            // Tw
+    void setHorizontalScaling(double percent);                                      // Tz
+    void setLeading(double leading);                                                // TL
+    void setTextRenderingMode(int32_t mode);                                        // Tr
+    void setTextRise(double rise);                                                  // Ts
+    void setTextMatrix(double a, double b, double c, double d, double e, double f); // Tm
+    void setTextMatrix(double x, double y); // 1 0 0 1 x y Tm
+    void moveText(double tx, double ty);    // Td
+    // TD: also the leading becomes -ty.
+    void moveTextWithLeading(double tx, double ty);
+    void newlineText(); // T*
+
+    // ---- Showing text ----
+    //
+    // Text is written in the codes of the state's font, as literal strings. Each operation
+    // throws "PdfCharSeq::<operation> ::: Font(with size) should be set apriori" without a
+    // font, having written nothing.
+
+    // The literal string alone, no operator.
+    void showText2(const std::u16string& text);
+    void showPlainText(const std::u16string& text); // (...)Tj
+    // [(...) adjustment (...)]TJ; nothing at all for a list of no chunk.
+    void showText(const TextChunkList& chunks);
+    // With the font's pair kerning as a TJ array when the font has kerning, else as Tj.
+    void showTextKerned(const std::u16string& text);
+    void newlineShowText(const std::u16string& text); // (...)'
+    // aw ac(...)" : the state's word and character spacing become aw and ac.
+    void newlineShowText(double wordSpacing, double charSpacing, const std::u16string& text);
+    // The text placed at x y, left, centred or right of it, turned by the rotation in degrees
+    // about it: a text matrix, the text, and after a rotated text the identity matrix again.
+    void showTextAligned(int32_t alignment, const std::u16string& text, double x, double y,
+                         double rotation);
+    void showTextAlignedKerned(int32_t alignment, const std::u16string& text, double x, double y,
+                               double rotation);
+    // Glyph ids (one UTF-16 unit each) in the font's two-byte codes, no operator.
+    void showGlyphs2(const std::u16string& glyphs);
+    // A TJ array of glyph-id chunks.
+    void showGlyphs(const TextChunkList& glyphs);
+
+    // The width of the text in points with the state's font, size, spacings and scaling.
+    double getEffectiveStringWidth(const std::u16string& text, bool kerned);
+    // The text cut at each kerned pair, the pair's kerning (negated) after the chunk before it.
+    static std::unique_ptr<TextChunkList> getKernArray(const std::u16string& text,
+                                                       PdfGraphicsFont& font);
+    // Appends the bytes as a PDF literal string.
+    static void escapeString(const std::vector<unsigned char>& bytes, std::string& out);
+    static void escapeString(const std::vector<unsigned char>& bytes,
+                             std::vector<unsigned char>& out);
+
+    // ---- XObjects ----
+
+    // q a b c d e f cm name Do Q: the XObject filed under the name in the XObject resources.
+    void addXObject(const PdfRef& ref, const PdfIdentifier& name, double a, double b, double c,
+                    double d, double e, double f);
+
     // ---- Shadings ----
 
     // name sh: the shading, named and stored by the document, painted over the clip.
@@ -215,6 +288,14 @@ protected:
     void op(const char* text);
 
 private:
+    // The state's font record, or a throw of the failure text.
+    PdfGraphicsFontRecord& fontEntry(const char* failure) const;
+    // The text in the state font's codes as a literal string.
+    void appendLiteral(const std::u16string& text);
+    // The TJ array of the chunks, of characters or of glyph ids.
+    void appendChunks(const TextChunkList& list, bool glyphs);
+    void showAligned(int32_t alignment, const std::u16string& text, double x, double y,
+                     double rotation, bool kerned);
     void setSpot(const PdfColorSpot* spot, double tint, const char* space, const char* operator_);
     void colorByKind(const ColorOneRaw* color, bool fill);
     void patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw* color, double tint,

@@ -6,6 +6,7 @@
 #include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
 #include "pdf/document/PdfPage.h"
+#include "pdf/graphics/PdfCharSeq.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
@@ -529,4 +530,53 @@ TEST(PdfPagesTree, InheritedBoxesAndRotation) {
     has("Page   11 ArtBox:       10.00    10.00   400.00   600.00");
     has("Page   12 CropBox:      20.00    20.00   200.00   300.00");
     has("Page   12 BleedBox:     20.00    20.00   200.00   300.00");
+}
+
+// A page of newPage with its content built on the document: the stream and the resources the
+// builder named, in a file qpdf and poppler read.
+TEST(PdfEnginePages, ContentsFromTheBuilder) {
+    PdfEngine e;
+    e.newDocument();
+    PdfCharSeq early(&e);
+    EXPECT_EQ(thrownText([&] { e.addContents(early); }),
+              "PdfEngine::addContents ::: the current page is not in the table");
+    TempDir dir;
+    const std::string path = (dir.path() / "contents.pdf").string();
+    ASSERT_TRUE(e.beginDocument(utf8ToWide(path)));
+
+    PdfPage* page = e.newPage(200, 100);
+    PdfCharSeq seq(&e);
+    auto image = std::make_unique<PdfStream>(std::string("\x00\x80\xFF\x40", 4));
+    image->set(PdfNames::Type, std::make_unique<PdfIdentifier>(PdfNames::XObject));
+    image->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>(PdfNames::Image));
+    image->set(PdfNames::Width, std::make_unique<PdfNumber>(int32_t(2)));
+    image->set(PdfNames::Height, std::make_unique<PdfNumber>(int32_t(2)));
+    image->set(PdfNames::ColorSpace, std::make_unique<PdfIdentifier>(PdfNames::DeviceGray));
+    image->set(PdfNames::BitsPerComponent, std::make_unique<PdfNumber>(int32_t(8)));
+    std::unique_ptr<PdfEngineRef> imageRef = e.addObject(std::move(image));
+    seq.rectangle(10, 10, 50, 50);
+    seq.fill();
+    seq.addXObject(*imageRef, PdfIdentifier("Im1", true), 80, 0, 0, 80, 100, 10);
+    e.addContents(seq);
+    const std::string resources = writeText(page->get(PdfNames::Resources));
+    EXPECT_NE(
+        resources.find("/XObject<</Im1 " + std::to_string(imageRef->getObjectNumber()) + " 0 R>>"),
+        std::string::npos)
+        << resources;
+    const int32_t contents = numberOf(page->get(PdfNames::Contents));
+    auto* stream = dynamic_cast<PdfStream*>(e.getObject(contents));
+    ASSERT_NE(stream, nullptr);
+    std::string data;
+    stream->appendData(data);
+    EXPECT_EQ(data, seq.getContent());
+    ASSERT_TRUE(e.flushObjects());
+    EXPECT_EQ(thrownText([&] { e.addContents(seq); }),
+              "PdfEngine::addContents ::: the current page is not in the table");
+    EXPECT_EQ(thrownText([&] { e.setUserUnit(2); }),
+              "PdfEngine::setUserUnit ::: the current page is not in the table");
+    ASSERT_TRUE(e.endDocument());
+    e.releaseObjects();
+    expectToolsAccept(path, 1);
+    EXPECT_NE(runTool("pdfimages -list " + shellQuote(path)).output.find("gray    1   8"),
+              std::string::npos);
 }

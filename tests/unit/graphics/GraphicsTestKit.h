@@ -2,7 +2,9 @@
 // the graphics objects store in it (a stream's dictionary and its inflated data apart).
 #pragma once
 
+#include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
+#include "pdf/graphics/PdfCharSeq.h"
 #include "pdf/objects/PdfStream.h"
 
 #include "ThrownText.h"
@@ -50,3 +52,16 @@ inline std::string storedStreamData(const PdfEngine& e, int32_t number) {
     return out;
 }
 
+
+// A builder on a document whose page being built has a registry of its own.
+struct OnDocument {
+    std::unique_ptr<PdfEngine> engine = newEngine();
+    std::shared_ptr<PageResources> resources = std::make_shared<PageResources>();
+    std::unique_ptr<PdfCharSeq> seq;
+
+    OnDocument() {
+        engine->setCurrentPageResources(resources);
+        seq = std::make_unique<PdfCharSeq>(engine.get());
+    }
+    std::string resourcesText() { return writeText(*resources->createResources()); }
+};

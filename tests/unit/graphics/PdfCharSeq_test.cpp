@@ -52,19 +52,6 @@ std::vector<Op> parseOps(const std::string& text) {
     return ops;
 }
 
-// A builder on a document whose page being built has a registry of its own.
-struct OnDocument {
-    std::unique_ptr<PdfEngine> engine = newEngine();
-    std::shared_ptr<PageResources> resources = std::make_shared<PageResources>();
-    std::unique_ptr<PdfCharSeq> seq;
-
-    OnDocument() {
-        engine->setCurrentPageResources(resources);
-        seq = std::make_unique<PdfCharSeq>(engine.get());
-    }
-    std::string resourcesText() { return writeText(*resources->createResources()); }
-};
-
 // A tiling pattern's cell as the builder sees it.
 class StandInPaint : public PdfTilingPaint {
 public:
