@@ -5,9 +5,9 @@
 //   graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf
 //
 // Every page's content is written by the content builder on the document, so its resources
-// get the names of the document's registries (CS0, Sh1, P0, GS1, ...). Only the placement of
-// the transparency group's form and the tagged pages' captions are written as text: forms and
-// text have no builder operations of their own yet.
+// get the names of the document's registries (CS0, Sh1, P0, GS1, ...), and it places the images
+// and forms. The forms are made by hand (the library has no form builder yet), and so is the
+// placement inside a form that places another. The tagged pages' captions are written as text.
 //
 // --tagged makes it a tagged document: each page gets a caption "Page N" in a strip above the
 // drawing (the page is 20 points taller, the drawing where it was), the caption and the drawing
@@ -80,13 +80,6 @@ public:
     }
 
     PdfCharSeq& content() { return seq; }
-
-    // Files the form in the page's resources; the name to write.
-    std::string useXObject(const std::string& name, const PdfEngineRef& ref) {
-        return engine.getCurrentPageResources()
-            ->addXObject(PdfIdentifier(name, true), ref)
-            .getText();
-    }
 
     // The page with the content built since the last page and its resources, written at once.
     void addPage(const std::string& what) {
@@ -359,16 +352,23 @@ void spotPages(PdfEngine& e, Sampler& s, const Spots& spots) {
 
 // A form XObject over the whole page in an isolated transparency group: opaque red and blue
 // squares (50 50 to 200 200, 125 100 to 275 250), blue over red where they overlap.
-std::unique_ptr<PdfStream> groupForm() {
-    PdfCharSeq c(nullptr);
-    squares(c);
-    auto form = std::make_unique<PdfStream>(c.getContent());
+// A form XObject of the content, its box 0 0 width height.
+std::unique_ptr<PdfStream> formStream(const std::string& content, int32_t width, int32_t height,
+                                      std::unique_ptr<PdfElem> resources) {
+    auto form = std::make_unique<PdfStream>(content);
     form->zip();
     form->set(PdfNames::Type, std::make_unique<PdfIdentifier>(PdfNames::XObject));
     form->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>("Form", true));
-    form->set(PdfNames::BBox,
-              std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, pageWidth, pageHeight}));
-    form->set(PdfNames::Resources, PageResources().createResources());
+    form->set(PdfNames::BBox, std::make_unique<PdfArr>(std::vector<int32_t>{0, 0, width, height}));
+    form->set(PdfNames::Resources, std::move(resources));
+    return form;
+}
+
+std::unique_ptr<PdfStream> groupForm() {
+    PdfCharSeq c(nullptr);
+    squares(c);
+    auto form =
+        formStream(c.getContent(), pageWidth, pageHeight, PageResources().createResources());
     auto group = std::make_unique<PdfTranspGroup>();
     group->setIsolated(true);
     form->set(PdfIdentifier("Group", true), std::move(group));
@@ -393,7 +393,7 @@ void transparencyPages(PdfEngine& e, Sampler& s) {
     std::unique_ptr<PdfEngineRef> form = e.addObject(groupForm());
     stripes(c);
     c.setGState(opacity(0.5f, 1.0f));
-    c.addContentLine(s.useXObject("Fm1", *form) + " Do");
+    c.addXObject(*form, PdfIdentifier("Fm1", true), 1, 0, 0, 1, 0, 0);
     s.addPage("transparency group of opaque red and blue squares painted at /ca 0.5 over black "
               "and white stripes: half opaque blue where the squares overlap");
 
@@ -757,6 +757,75 @@ void statePage(Sampler& s) {
               "unmoved and opaque after Q, and a black line 1 wide");
 }
 
+// ---- Placed images and forms ----
+
+std::unique_ptr<PdfStream> imageStream(std::string samples, int32_t width, int32_t height,
+                                       const PdfIdentifier& space) {
+    auto image = std::make_unique<PdfStream>(std::move(samples));
+    image->zip();
+    image->set(PdfNames::Type, std::make_unique<PdfIdentifier>(PdfNames::XObject));
+    image->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>(PdfNames::Image));
+    image->set(PdfNames::Width, std::make_unique<PdfNumber>(width));
+    image->set(PdfNames::Height, std::make_unique<PdfNumber>(height));
+    image->set(PdfNames::ColorSpace, std::make_unique<PdfIdentifier>(space));
+    image->set(PdfNames::BitsPerComponent, std::make_unique<PdfNumber>(int32_t(8)));
+    return image;
+}
+
+void imagePage(PdfEngine& e, Sampler& s) {
+    PdfCharSeq& c = s.content();
+    // Rows from the top: red and green, then blue and yellow.
+    const std::string quadrants("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12);
+    std::unique_ptr<PdfEngineRef> rgb =
+        e.addObject(imageStream(quadrants, 2, 2, PdfNames::DeviceRGB));
+    std::unique_ptr<PdfEngineRef> gray =
+        e.addObject(imageStream(std::string("\x00\x55\xAA\xFF", 4), 4, 1, PdfNames::DeviceGray));
+    const PdfIdentifier quadrantName("Im1", true), rampName("Im2", true);
+    c.addXObject(*rgb, quadrantName, 100, 0, 0, 100, 30, 170);
+    // A quarter turn counter-clockwise about the lower right corner's place.
+    c.addXObject(*rgb, quadrantName, 0, 100, -100, 0, 270, 170);
+    // Mirrored left to right, stretched.
+    c.addXObject(*rgb, quadrantName, -120, 0, 0, 60, 390, 40);
+    // Four gray levels, the top edge pushed right by 40.
+    c.addXObject(*gray, rampName, 160, 0, 40, 60, 20, 20);
+    s.addPage("placed images: a 2 by 2 RGB image (red, green over blue, yellow) upright at 30 170 "
+              "(100 by 100), turned a quarter to the left at 170 170, mirrored and stretched at "
+              "270 40 (120 by 60); a ramp of four grays (0, 1/3, 2/3, 1) skewed at 20 20");
+}
+
+// A form of its own content and resources: a red square at the origin, a blue one above and
+// right of it, and a yellow band that runs out of the 100 by 100 box and is cut at its edge.
+std::unique_ptr<PdfStream> squaresForm() {
+    PdfCharSeq c(nullptr);
+    c.setColorFill(&red);
+    fillRect(c, 0, 0, 50, 50);
+    c.setColorFill(&blue);
+    fillRect(c, 50, 50, 50, 50);
+    c.setColorFill(&yellow);
+    fillRect(c, 60, 10, 80, 20);
+    return formStream(c.getContent(), 100, 100, PageResources().createResources());
+}
+
+void formPage(PdfEngine& e, Sampler& s) {
+    PdfCharSeq& c = s.content();
+    std::unique_ptr<PdfEngineRef> form = e.addObject(squaresForm());
+    const PdfIdentifier name("Fm1", true);
+    c.addXObject(*form, name, 1, 0, 0, 1, 20, 160);
+    c.addXObject(*form, name, 0.5, 0, 0, 0.5, 170, 160);
+    c.addXObject(*form, name, 0, 1, -1, 0, 380, 160);
+    // A form that places the first at half size through its own resources, placed in turn.
+    PageResources inner;
+    inner.addXObject(name, *form);
+    PdfCharSeq nested(nullptr);
+    nested.addContentLine("q 0.5 0 0 0.5 0 0 cm /Fm1 Do Q");
+    std::unique_ptr<PdfEngineRef> outer =
+        e.addObject(formStream(nested.getContent(), 100, 100, inner.createResources()));
+    c.addXObject(*outer, PdfIdentifier("Fm2", true), 2, 0, 0, 2, 20, 20);
+    s.addPage("placed forms of a red and a blue square and a yellow band cut at the form's box: "
+              "at 20 160, at half size at 170 160, turned a quarter to the left at 380 160, and "
+              "inside another form at 20 20 (half size there, twice that here)");
+}
+
 int usage() {
     std::fprintf(stderr, "usage: graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf\n");
     return 2;
@@ -815,6 +884,8 @@ int main(int argc, char** argv) {
         lineStylePages(sampler);
         colorPages(engine, sampler, spots);
         statePage(sampler);
+        imagePage(engine, sampler);
+        formPage(engine, sampler);
         if (structure != nullptr) {
             PdfFrame* catalog = engine.getCatalog();
             catalog->set(PdfNames::StructTreeRoot, PdfStructTreeRoot::finish(std::move(structure)));

@@ -32,7 +32,7 @@ import qelhost
 
 SAMPLER = os.path.join(qelhost.BUILD_DIR, "bench", "graphics_sampler")
 USER, OWNER = "sampler user", "sampler owner"
-PAGES = 26
+PAGES = 28
 WIDTH, HEIGHT = 400, 300  # points, rendered at 72 dpi: a pixel per point
 CAPTION = 20  # the strip above the drawing of a tagged page
 
@@ -220,6 +220,19 @@ EXPECTED.update({
     # Moved, scaled and restored; opaque again after Q.
     26: [(60, 200, RED), (150, 190, RED), (260, 200, BLUE), (230, 30, GREEN), (350, 50, BLUE),
          (100, 125, WHITE), (260, 150, WHITE)],
+})
+
+# Placed images, nearest sample at the middle of each image pixel; placed forms, cut at the box.
+EXPECTED.update({
+    27: [(55, 245, RED), (105, 245, GREEN), (55, 195, BLUE), (105, 195, YELLOW),
+         (195, 195, RED), (195, 245, GREEN), (245, 195, BLUE), (245, 245, YELLOW),
+         (360, 85, RED), (300, 85, GREEN), (360, 55, BLUE), (300, 55, YELLOW),
+         (60, 50, BLACK), (100, 50, (85,) * 3), (140, 50, (170,) * 3), (40, 75, WHITE),
+         (150, 150, WHITE)],
+    28: [(45, 185, RED), (95, 235, BLUE), (45, 235, WHITE), (110, 180, YELLOW), (130, 180, WHITE),
+         (182, 172, RED), (207, 197, BLUE), (212, 170, YELLOW), (230, 170, WHITE),
+         (355, 185, RED), (305, 235, BLUE), (360, 240, YELLOW), (360, 280, WHITE),
+         (45, 45, RED), (95, 95, BLUE), (110, 40, YELLOW), (130, 40, WHITE)],
 })
 
 # Page 11 in RGB and gray, where every renderer agrees on the colour itself.
@@ -592,7 +605,7 @@ class ResourceWalk:
     resources, and every resource resolves to an object of its kind, down to the functions."""
 
     # The pages whose content names resources (the others draw paths in device colours).
-    NAMING_PAGES = set(range(1, 18)) | {25, 26}
+    NAMING_PAGES = set(range(1, 18)) | {25, 26, 27, 28}
 
     # Operator -> the resource category of the name before it.
     OPERATORS = {b"sh": "/Shading", b"gs": "/ExtGState", b"Do": "/XObject", b"cs": "/ColorSpace",
@@ -684,9 +697,16 @@ class ResourceWalk:
 
     def xobject(self, d, stream):
         self.case.assertIsNotNone(stream, "an XObject is a stream")
+        if d.get("/Subtype") == "/Image":
+            self.case.assertIn(d.get("/ColorSpace"), ("/DeviceRGB", "/DeviceGray"))
+            self.case.assertEqual(d.get("/BitsPerComponent"), 8)
+            size = d["/Width"] * d["/Height"] * (3 if d["/ColorSpace"] == "/DeviceRGB" else 1)
+            self.case.assertEqual(len(base64.b64decode(stream["data"])), size)
+            return
         self.case.assertEqual(d.get("/Subtype"), "/Form")
-        group, _ = self.resolve(d["/Group"])
-        self.case.assertEqual(group.get("/S"), "/Transparency")
+        if "/Group" in d:
+            group, _ = self.resolve(d["/Group"])
+            self.case.assertEqual(group.get("/S"), "/Transparency")
         self.content(base64.b64decode(stream["data"]), d["/Resources"])
 
     def colour_space(self, value, stream):
