@@ -9,6 +9,7 @@ googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
 qpdf poppler-utils ghostscript mupdf-tools python3 python3-fonttools libtiff-tools img2pdf libxml2-utils
 icc-profiles-free openssl libssl-dev locales time fonts-dejavu-core fonts-urw-base35 libcairo2-dev
 fonts-noto-mono fonts-droid-fallback fonts-wqy-microhei fonttools libharfbuzz-bin
+fonts-symbola python3-reportlab
 default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
 valgrind nettle-dev bzip2-doc libtasn1-doc shared-mime-info"
 

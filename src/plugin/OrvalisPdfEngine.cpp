@@ -332,10 +332,26 @@ int32_t OrvalisPdfEngine::addFont(const std::string& fontName, bool subset, std:
         2, 1, 1);
 }
 
-int32_t OrvalisPdfEngine::addText(const std::u16string&, const std::string&, int32_t, int32_t,
-                                  int32_t, int32_t) {
-    // The text page of a registered font is not part of the library yet: nothing to do.
-    return 0;
+int32_t OrvalisPdfEngine::addText(const std::u16string& text, const std::string& fontName,
+                                  int32_t x, int32_t y, int32_t size, int32_t page) {
+    return setupStep([&] {
+        auto it = fonts.find(fontName);
+        if (it == fonts.end())
+            return 0;
+        PdfEngine& e = openEngine("OrvalisPdfEngine::addText ::: no document is open");
+        std::vector<unsigned char> codes;
+        it->second->charsToBytes(text, codes);
+        // Ten pages in all, the text on the one asked for (on the first for a page below 1).
+        constexpr int32_t pagesPerCall = 10;
+        int32_t added = 0;
+        for (; added + 1 < page; ++added)
+            e.addTextPage(std::string());
+        e.addTextPage2(std::string(codes.begin(), codes.end()), it->second->getRef()->clone(),
+                       fontName, x, y, size);
+        for (++added; added < pagesPerCall; ++added)
+            e.addTextPage(std::string());
+        return 0;
+    });
 }
 
 int32_t OrvalisPdfEngine::getFontCodePages(const std::string& fontName, std::string& out) {

@@ -8,8 +8,7 @@
 //
 // Fonts registered by addFont are written when the document is closed; a font that cannot be
 // written fails the close. addFont and getFontCodePages fail when no font can be made of the
-// name (no font kind is part of the library yet, so today they always do). The text page of
-// addText is not part of the library yet: addText does nothing.
+// name. addText puts a line of text in a registered font on new pages.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +64,10 @@ public:
     // Registers the font of the name (a TrueType path, written as a Unicode font) under the next
     // resource name "F1", "F2", ...: 0, or 1 when no font can be made.
     int32_t addFont(const std::string& fontName, bool subset, std::string& resourceName);
+    // Ten new A4 pages, the text at x, y in the font (a resource name from addFont) at size
+    // points on the page-th of them (the first for a page below 1; max(10, page) pages when it
+    // is beyond the tenth); the pages wait in the object table for the next write. 0, also
+    // when the font is not registered (nothing is added then); 2 or 1 on failure.
     int32_t addText(const std::u16string& text, const std::string& fontName, int32_t x, int32_t y,
                     int32_t size, int32_t page);
     // The code-page names of the font, joined by "%": 0, or 2 when no font can be made.

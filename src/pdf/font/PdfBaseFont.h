@@ -179,8 +179,8 @@ public:
     static std::string getBaseName(const std::string& name);
     // "1252" for "" and "winansi", "MacRoman" for "macroman"; any other name unchanged.
     static std::string normalizeEncoding(const std::string& encoding);
-    // A new subset tag: "lu", five digits 1 to 9, "+". Two tags drawn one after the other
-    // differ.
+    // A new subset tag: six capital letters, "LU" and four more, then "+". Two tags drawn one
+    // after the other differ.
     static std::string createSubsetPrefix();
     // A font with no metrics.
     static std::unique_ptr<PdfBaseFont> newEmptyFont();

@@ -138,9 +138,11 @@ std::unique_ptr<PdfBaseFont> PdfBaseFont::newEmptyFont() {
 }
 
 std::string PdfBaseFont::createSubsetPrefix() {
-    // 9^5 tags. The counter walks them through a bijection, so consecutive tags differ (and
-    // no tag comes back within 59049 draws), from a start drawn once per process.
-    static constexpr uint32_t tagCount = 59049;
+    // Readers know a subset by six capital letters and "+" before the font's name (pdffonts
+    // says "sub" only then): "LU" and four letters. The counter walks the 26^4 tags through
+    // a bijection, so consecutive tags differ (and no tag comes back within 456976 draws),
+    // from a start drawn once per process.
+    static constexpr uint32_t tagCount = 26 * 26 * 26 * 26;
     static uint32_t counter = [] {
         uint32_t seed = 0;
         try {
@@ -152,12 +154,12 @@ std::string PdfBaseFont::createSubsetPrefix() {
         return seed % tagCount;
     }();
     counter = (counter + 1) % tagCount;
-    // 20011 is prime to 3, so multiplying by it permutes the tags.
+    // 20011 is prime to 2 and 13, so multiplying by it permutes the tags.
     uint32_t value = static_cast<uint32_t>((uint64_t{counter} * 20011u + 7919u) % tagCount);
-    std::string tag = "lu";
-    for (int i = 0; i < 5; ++i) {
-        tag += static_cast<char>('1' + value % 9);
-        value /= 9;
+    std::string tag = "LU";
+    for (int i = 0; i < 4; ++i) {
+        tag += static_cast<char>('A' + value % 26);
+        value /= 26;
     }
     tag += '+';
     return tag;

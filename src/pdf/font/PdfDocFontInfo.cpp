@@ -51,16 +51,25 @@ PdfDocFontInfo::PdfDocFontInfo(std::unique_ptr<PdfIdentifier> name,
     fontType = font->getFontType();
     if (fontType == PdfBaseFont::kindType1 || fontType == PdfBaseFont::kindTrueType)
         usedCodes.assign(256, 0);
-    if (fontType == PdfBaseFont::kindUnicodeTrueType)
+    if (fontType == PdfBaseFont::kindUnicodeTrueType) {
         symbolicFont = font->isFontSpecific();
+        recorded.assign(0x10000, false);
+    }
 }
 
 PdfDocFontInfo::~PdfDocFontInfo() = default;
 
 void PdfDocFontInfo::useGlyph(const PdfGlyphMetrics& m, int32_t unicode,
                               std::vector<int32_t>& glyphs) {
-    if (glyphMap->count(m.glyph) == 0)
-        (*glyphMap)[m.glyph] = {m.glyph, m.width, unicode};
+    // Entries are never taken out of the map, so a glyph marked is in it.
+    const bool markable = m.glyph >= 0 && m.glyph <= 0xFFFF;
+    if (!markable || !recorded[static_cast<size_t>(m.glyph)]) {
+        auto [entry, added] = glyphMap->try_emplace(m.glyph);
+        if (added)
+            entry->second = {m.glyph, m.width, unicode};
+        if (markable)
+            recorded[static_cast<size_t>(m.glyph)] = true;
+    }
     glyphs.push_back(m.glyph);
 }
 

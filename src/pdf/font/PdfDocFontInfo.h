@@ -61,6 +61,9 @@ private:
     std::shared_ptr<PdfBaseFont> font;
     std::vector<int32_t> usedCodes;
     std::shared_ptr<PdfGlyphMap> glyphMap;
+    // Kind 3: the glyph ids already in glyphMap through the text shown, for a lookup a
+    // character that does not search the map.
+    std::vector<bool> recorded;
     int32_t fontType = 0;
     bool symbolicFont = false;
     bool subset = true;

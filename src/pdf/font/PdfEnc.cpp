@@ -32,8 +32,13 @@ PdfEnc::ReverseMap reverseOf(const std::array<char16_t, 256>& table) {
     return map;
 }
 
-// atoi of the name; a name that is not a number is code page 0.
+// atoi of the name; a name that is not a number is code page 0, except "MacRoman": the Mac
+// Roman character set, which fonts of that encoding declare (/MacRomanEncoding), so that
+// their codes are the ones readers look up.
 int32_t codePageOf(std::string_view encoding) {
+    constexpr int32_t macRoman = 10000;
+    if (encoding == PdfFontNames::macRoman)
+        return macRoman;
     return parseInt(std::string(encoding).c_str());
 }
 

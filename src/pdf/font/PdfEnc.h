@@ -5,6 +5,7 @@
 //   "PDF"        PDFDocEncoding through pdfDocToUnicode and its reverse map;
 //   "UnicodeBig" text to bytes only: FE FF, then UTF-16BE;
 //   "symboltt"   text to bytes only: the low byte of U+0000-U+00FF and U+F000-U+F0FF;
+//   "MacRoman"   the Mac Roman character set (code page 10000), as the fonts declare it;
 //   any other    the code page whose number atoi reads from the name, 0 (the platform's
 //                ANSI code page) for a name that is not a number.
 // PDF strings and fonts convert through here. The code tables are constants; the reverse

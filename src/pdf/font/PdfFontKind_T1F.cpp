@@ -1,8 +1,8 @@
 // The factory's maker of T1F: Type 1 fonts from AFM metrics.
-// The kind is not part of the library yet, so the factory gets no font for such a request.
-#include "pdf/font/PdfBaseFont.h"
 #include "pdf/font/PdfFontKinds.h"
+#include "pdf/font/T1F.h"
 
-std::unique_ptr<PdfBaseFont> PdfFontKinds::makeType1(const PdfFontRequest&) {
-    return nullptr;
+std::unique_ptr<PdfBaseFont> PdfFontKinds::makeType1(const PdfFontRequest& request) {
+    return std::make_unique<T1F>(request.name, request.encoding, request.embedded,
+                                 request.fontBytes, request.secondBytes);
 }

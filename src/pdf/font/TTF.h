@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+class PdfElem;
+class PdfFrame;
+
 // Rows of the name table (PdfBaseFont::NameRow); a row the table has no record for is empty.
 using TTFNameList = std::vector<PdfBaseFont::NameRow>;
 // xMin, yMin, xMax, yMax in 1/1000 em; no value for a glyph without outline data.
@@ -105,6 +108,52 @@ public:
     void getAllNames(TTFNameList& out) override { out = allNames; }
     void getFamilyNames(TTFNameList& out) override { out = familyNames; }
     bool hasKerning() override { return !kerning.empty(); }
+
+    // ---- The font objects (TTF_objects.cpp) ----
+
+    // Kerning of the glyphs of two characters, 0 without an entry; setKerning is false when
+    // either character has no glyph.
+    int32_t getKerning(int32_t first, int32_t second) override;
+    bool setKerning(int32_t first, int32_t second, int32_t value) override;
+    // Writes a simple font: the font file (FontFile2: the whole font, or a subset of the codes
+    // used; FontFile3 Type1C: the CFF table), the FontDescriptor, and the font dictionary
+    // under the reference. Failures of the subsetter pass through.
+    int32_t writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset,
+                      PdfFontUse& use) override;
+    // Metric keys: 1 ascender, 2 cap height, 3 descender, 4 italic angle (degrees, not
+    // scaled), 5 to 8 the font box, 13 underline position, 14 its thickness, 15 strikeout
+    // position, 16 its size, 17 and 18 subscript size and offset, 19 and 20 superscript
+    // size and offset; scaled to size, 0 for any other key.
+    double getFontMetric(int32_t key, double size) override;
+    void getSupportedCodePages(std::vector<std::string>& out) override;
+    // The width of a character's glyph (or of a code's, for a font-specific font): the
+    // widths of a simple TrueType font come from its character maps.
+    int32_t getRawWidth(int32_t c, const std::string& glyphName) override;
+    void getRawCharBBox(int32_t c, const std::string& glyphName,
+                        std::vector<int32_t>& out) override;
+
+    // The descriptor (cidSet: the CIDSet of a Unicode font, or null), and the dictionary of a
+    // simple font; both belong to the caller.
+    std::unique_ptr<PdfFrame> makeFontDescriptor(const PdfElem* fontFile, const std::string& tag,
+                                                 const PdfElem* cidSet) const;
+    std::unique_ptr<PdfFrame> makeFontDictionary(const PdfElem* descriptor, const std::string& tag,
+                                                 int32_t first, int32_t last,
+                                                 const std::vector<int32_t>& used) const;
+    // The subset ranges as one list of bounds lo0, hi0, lo1, hi1, ... within 0..65535,
+    // overlapping pairs merged.
+    static std::vector<int32_t> mergeSubsetRanges(const std::vector<std::vector<int32_t>>& ranges);
+    // Adds the glyphs of the subset ranges (of the whole cmap, for a collection face without
+    // ranges) when the font is not subset: with metrics, each as [glyph, width, code].
+    void addRangeGlyphs(PdfGlyphMap& glyphs, bool withMetrics, bool subsetting) const;
+    // The PostScript name and the style suffix, behind the subset tag.
+    std::string fontNameWithStyle(const std::string& tag) const {
+        return tag + postScriptName + styleSuffix;
+    }
+    // The font file of a TrueType font: the whole data, or what the subsetter makes of it.
+    std::string fontProgram(const PdfGlyphMap& glyphs, bool rebuild, bool keepCmap,
+                            bool keepNames) const;
+    // The CFF table as it stands.
+    std::string cffTable() const;
 
     // The tables as read, for the font writers.
     const std::map<std::string, TTFTableEntry>& getTables() const { return tables; }

@@ -17,6 +17,10 @@ public:
 
     // The entry of code, or nullptr.
     const PdfGlyphMetrics* find(int32_t code) const;
+    // The same, to change the width of the entry (a character's advance set by the caller).
+    PdfGlyphMetrics* find(int32_t code) {
+        return const_cast<PdfGlyphMetrics*>(static_cast<const TTFCMap*>(this)->find(code));
+    }
     bool contains(int32_t code) const { return find(code) != nullptr; }
     size_t size() const { return entries.size(); }
     bool empty() const { return entries.empty(); }

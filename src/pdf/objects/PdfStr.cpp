@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 PdfStr::PdfStr() : PdfElem(kindString) {}
@@ -73,36 +74,34 @@ std::u16string PdfStr::toWString() const {
 }
 
 std::string PdfStr::escapeLiteral(const std::string& bytes) {
+    // The letter after the backslash of each byte written escaped, 0 for a byte as it is.
+    static constexpr auto escapes = [] {
+        std::array<char, 256> table{};
+        table['\b'] = 'b';
+        table['\t'] = 't';
+        table['\n'] = 'n';
+        table['\f'] = 'f';
+        table['\r'] = 'r';
+        table['('] = '(';
+        table[')'] = ')';
+        table['\\'] = '\\';
+        return table;
+    }();
     std::string out;
     out.reserve(bytes.size() + 2);
     out.push_back('(');
-    for (char c : bytes) {
-        switch (c) {
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '(':
-        case ')':
-        case '\\':
-            out.push_back('\\');
-            out.push_back(c);
-            break;
-        default:
-            out.push_back(c);
-        }
+    // Runs of bytes written as they are go in one piece.
+    size_t run = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char escape = escapes[static_cast<unsigned char>(bytes[i])];
+        if (escape == 0)
+            continue;
+        out.append(bytes, run, i - run);
+        out.push_back('\\');
+        out.push_back(escape);
+        run = i + 1;
     }
+    out.append(bytes, run, bytes.size() - run);
     out.push_back(')');
     return out;
 }

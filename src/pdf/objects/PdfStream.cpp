@@ -8,11 +8,64 @@
 #include "pdf/objects/PdfObjectTable.h"
 #include "pdf/objects/PdfWriteContext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
 #include <vector>
 #include <zlib.h>
+
+namespace {
+
+// One deflate state a thread, reset for every stream: compress() allocates and clears a
+// quarter of a megabyte for each call, which costs more than compressing a page's content.
+// The level, window and memory are compress()'s, and so are the bytes written.
+class Deflater {
+public:
+    Deflater() { ready = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater() {
+        if (ready)
+            deflateEnd(&z);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // out becomes the compressed bytes; false on failure.
+    bool run(std::string_view in, std::string& out) {
+        if (!ready || deflateReset(&z) != Z_OK)
+            return false;
+        out.resize(compressBound(static_cast<uLong>(in.size())));
+        constexpr size_t most = std::numeric_limits<uInt>::max();
+        size_t inLeft = in.size();
+        size_t outLeft = out.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_in = 0;
+        z.avail_out = 0;
+        int result = Z_OK;
+        do {
+            if (z.avail_in == 0) {
+                z.avail_in = static_cast<uInt>(std::min(inLeft, most));
+                inLeft -= z.avail_in;
+            }
+            if (z.avail_out == 0) {
+                z.avail_out = static_cast<uInt>(std::min(outLeft, most));
+                outLeft -= z.avail_out;
+            }
+            result = deflate(&z, inLeft > 0 ? Z_NO_FLUSH : Z_FINISH);
+        } while (result == Z_OK);
+        if (result != Z_STREAM_END)
+            return false;
+        out.resize(static_cast<size_t>(z.total_out));
+        return true;
+    }
+
+private:
+    z_stream z{};
+    bool ready = false;
+};
+
+} // namespace
 
 PdfStream::PdfStream() : PdfFrame(kindStream) {}
 
@@ -131,13 +184,9 @@ void PdfStream::zip() {
     std::unique_ptr<PdfElem> newFilter;
     std::unique_ptr<PdfElem> newParms;
     try {
-        uLongf size = compressBound(static_cast<uLong>(text.size()));
-        out.resize(size);
-        if (compress(reinterpret_cast<Bytef*>(out.data()), &size,
-                     reinterpret_cast<const Bytef*>(text.data()),
-                     static_cast<uLong>(text.size())) != Z_OK)
+        thread_local Deflater deflater;
+        if (!deflater.run(text, out))
             throw 0;
-        out.resize(size);
 
         if (filter == nullptr) {
             newFilter = std::make_unique<PdfIdentifier>(PdfNames::FlateDecode);

@@ -259,11 +259,12 @@ TEST(PdfBaseFont, SubsetTagsHaveTheirFormAndDiffer) {
     std::set<std::string> seen;
     for (int i = 0; i < 2000; ++i) {
         const std::string tag = PdfBaseFont::createSubsetPrefix();
-        ASSERT_EQ(tag.size(), 8u) << tag;
-        EXPECT_EQ(tag.substr(0, 2), "lu");
-        for (size_t k = 2; k < 7; ++k)
-            EXPECT_TRUE(tag[k] >= '1' && tag[k] <= '9') << tag;
-        EXPECT_EQ(tag[7], '+');
+        // Six capital letters and "+", the form readers take for a subset.
+        ASSERT_EQ(tag.size(), 7u) << tag;
+        EXPECT_EQ(tag.substr(0, 2), "LU");
+        for (size_t k = 2; k < 6; ++k)
+            EXPECT_TRUE(tag[k] >= 'A' && tag[k] <= 'Z') << tag;
+        EXPECT_EQ(tag[6], '+');
         // Drawn within one clock tick, one after the other: never the same twice.
         EXPECT_TRUE(seen.insert(tag).second) << tag;
     }

@@ -105,7 +105,7 @@ TEST(PdfEnc, ByteToStr) {
         {"\xA3\xB9", "1250", u"\u0141\u0105", "Central European code page"},
         {"\xC0", "1251", u"\u0410", "Cyrillic code page"},
         {"\x80\x81", "UNICODE", u"\u20AC\uFFFD", "not a number: the ANSI code page"},
-        {"\x80", "MacRoman", u"\u20AC", "MacRoman is not a number either"},
+        {"\x80\x8E", "MacRoman", u"\u00C4\u00E9", "MacRoman: the Mac Roman character set"},
         {"\x80\xDB", "10000", u"\u00C4\u20AC", "the Mac Roman code page by number"},
         {"\x80", "winansi", u"\u20AC", "names are case-sensitive: code page 0"},
         {"\xC3\xA9\xE2\x82\xAC", "65001", u"\u00E9\u20AC", "UTF-8"},

@@ -1,16 +1,19 @@
 // The facade's font operations: registration through the factory, the fonts written when the
 // document is closed, and the failures when no font can be made or written. The font kinds
-// are stand-ins, since the library has none of its own yet.
+// are DejaVu Sans from Debian and, for the writers' failures, stand-ins.
 #include "plugin/OrvalisPdfEngine.h"
 
 #include "RunTool.h"
 #include "ScanFixtures.h"
 #include "StandInFont.h"
 #include "TempDir.h"
+#include "pdf/font/TTF.h"
 #include "pdf/objects/PdfNames.h"
 #include "util/StringUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 
@@ -54,15 +57,76 @@ TEST(OrvalisPdfEngineFonts, WithoutAFontTheOperationsFail) {
     // No document open.
     EXPECT_EQ(facade.addFont(sansPath, true, name), 1);
     ASSERT_EQ(facade.openDocument(wide(dir.path() / "none.pdf")), 1);
-    // The library makes no font of its own yet: a failure, never a record without a font.
-    EXPECT_EQ(facade.addFont(sansPath, true, name), 1);
+    // A failure, never a record without a font.
+    const std::string missing = (dir.path() / "missing.ttf").string();
+    EXPECT_EQ(facade.addFont(missing, true, name), 1);
     EXPECT_EQ(facade.addFont("no such kind", true, name), 1);
     EXPECT_EQ(name, "unchanged");
     std::string pages = "unchanged";
-    EXPECT_EQ(facade.getFontCodePages(sansPath, pages), 2);
+    EXPECT_EQ(facade.getFontCodePages(missing, pages), 2);
     EXPECT_EQ(pages, "unchanged");
+    // Text in a font that was never registered adds nothing.
+    EXPECT_EQ(facade.addText(u"lost", "F1", 100, 700, 12, 1), 0);
     EXPECT_EQ(facade.closeDocument(), 1);
-    EXPECT_EQ(runTool("qpdf --check " + shellQuote((dir.path() / "none.pdf").string())).status, 0);
+    const ToolResult check =
+        runTool("qpdf --show-npages " + shellQuote((dir.path() / "none.pdf").string()));
+    EXPECT_EQ(check.output, "0\n");
+}
+
+TEST(OrvalisPdfEngineFonts, TextPagesInARegisteredFont) {
+    PdfFontKinds::reset();
+    TempDir dir;
+    const auto pdf = dir.path() / "text.pdf";
+    OrvalisPdfEngine facade;
+    ASSERT_EQ(facade.openDocument(wide(pdf)), 1);
+    std::string name;
+    ASSERT_EQ(facade.addFont(sansPath, true, name), 0);
+    EXPECT_EQ(name, "F1");
+    // Ten pages, the text on the third; the next call puts it on the first of ten more; a
+    // page beyond the tenth makes as many pages as it says.
+    EXPECT_EQ(facade.addText(u"Gr\u00FC\u00DFe (3)", name, 72, 700, 14, 3), 0);
+    EXPECT_EQ(facade.addText(u"first", name, 72, 700, 12, 0), 0);
+    EXPECT_EQ(facade.addText(u"twelfth", name, 72, 700, 12, 12), 0);
+    EXPECT_EQ(facade.closeDocument(), 1);
+    const std::string path = shellQuote(pdf.string());
+    EXPECT_EQ(runTool("qpdf --check " + path).status, 0);
+    EXPECT_EQ(runTool("qpdf --show-npages " + path).output, "32\n");
+    auto pageText = [&](int page) {
+        const std::string n = std::to_string(page);
+        return runTool("pdftotext -f " + n + " -l " + n + " " + path + " -").output;
+    };
+    EXPECT_EQ(pageText(3), "Gr\u00FC\u00DFe (3)\n\n\f");
+    EXPECT_EQ(pageText(11), "first\n\n\f");
+    EXPECT_EQ(pageText(32), "twelfth\n\n\f");
+    for (int page : {1, 2, 10, 12, 20, 21, 31})
+        EXPECT_EQ(pageText(page), "\f") << page;
+    const ToolResult fonts = runTool("pdffonts " + path);
+    EXPECT_NE(fonts.output.find("CID TrueType      Identity-H       yes yes yes"),
+              std::string::npos)
+        << fonts.output;
+}
+
+TEST(OrvalisPdfEngineFonts, CodePagesOfDejaVuSans) {
+    PdfFontKinds::reset();
+    OrvalisPdfEngine facade;
+    std::string pages;
+    ASSERT_EQ(facade.getFontCodePages(sansPath, pages), 0);
+    // The code pages of the font's OS/2 table, as fontTools reads it, by bit.
+    const ToolResult bits = runTool(
+        "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; o = TTFont('" + sansPath +
+        "')['OS/2']; v = o.ulCodePageRange2 << 32 | o.ulCodePageRange1; "
+        "print(' '.join(str(b) for b in range(64) if v >> b & 1))\"");
+    ASSERT_EQ(bits.status, 0) << bits.output;
+    std::vector<std::string> expected;
+    std::istringstream in(bits.output);
+    for (int bit; in >> bit;)
+        if (!TTF::codePageNames()[bit].empty())
+            expected.push_back(TTF::codePageNames()[bit]);
+    std::string joined;
+    for (const std::string& page : expected)
+        joined += (joined.empty() ? "" : "%") + page;
+    EXPECT_EQ(pages, joined);
+    EXPECT_NE(pages.find("1252 Latin 1%"), std::string::npos) << pages;
 }
 
 TEST(OrvalisPdfEngineFonts, RegisteredFontsAreWrittenWhenTheDocumentCloses) {

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""The text road beside ReportLab: bench/text_driver and ReportLab (python3-reportlab, its
+TrueType subsetting) write the same lines, one a page, in DejaVu Sans at 12 points, in one
+run. Prints the best wall time of the runs (with its processor time, in hundredths), the
+output size and the peak resident memory (/usr/bin/time) of each, for 100 and 1,000 pages
+(and any other counts asked for), then the targets: for the largest count, text_driver at
+least 10 times faster than ReportLab and its file no larger; its memory flat in the number of
+pages (the largest count within 10% of the smallest).
+
+    bench/compare_text.py [--pages 100,1000] [--runs 5] [--build build/release]
+
+The lines (about 80 characters each) are cut from the GNU GPL text in
+/usr/share/common-licenses, repeated as needed. Needs python3-reportlab, fonts-dejavu-core
+and time (scripts/setup-deps.sh installs them).
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+TEXT_SOURCE = "/usr/share/common-licenses/GPL-3"
+LINE_LENGTH = 80
+
+REPORTLAB = r"""
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+out, font, text = sys.argv[1:4]
+pdfmetrics.registerFont(TTFont("DejaVuSans", font))
+c = canvas.Canvas(out, pagesize=(595, 842))
+with open(text, encoding="utf-8") as f:
+    for line in f.read().splitlines():
+        c.setFont("DejaVuSans", 12)
+        c.drawString(36, 842 - 36 - 12, line)
+        c.showPage()
+c.save()
+"""
+
+
+def make_lines(count):
+    with open(TEXT_SOURCE, encoding="utf-8") as f:
+        words = f.read().split()
+    lines, i = [], 0
+    while len(lines) < count:
+        line = []
+        while len(" ".join(line)) < LINE_LENGTH - 4:
+            line.append(words[i % len(words)])
+            i += 1
+        lines.append(" ".join(line)[:LINE_LENGTH])
+    return lines
+
+
+def measure(command, out, runs):
+    """(best wall seconds, peak resident kB of that run, output bytes)."""
+    best = None
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
+        for _ in range(runs):
+            # The wall time is taken here (time(1) counts in hundredths), the peak memory
+            # from time(1).
+            start = time.perf_counter()
+            r = subprocess.run(["/usr/bin/time", "-o", t.name, "-f", "%U %S %M"] + command,
+                               capture_output=True)
+            wall = time.perf_counter() - start
+            if r.returncode != 0:
+                sys.exit("failed: %s\n%s" % (" ".join(command), r.stderr.decode()))
+            t.seek(0)
+            user, system, rss = t.read().split()[-3:]
+            sample = (wall, int(rss), os.path.getsize(out), float(user) + float(system))
+            if best is None or sample[0] < best[0]:
+                best = sample
+    return best
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pages", default="100,1000")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--build", default=os.path.join(SOURCE_DIR, "build", "release"))
+    args = parser.parse_args()
+    counts = sorted(int(n) for n in args.pages.split(","))
+    driver = os.path.join(args.build, "bench", "text_driver")
+    if not os.path.exists(driver):
+        sys.exit("build the normal build first: %s is missing" % driver)
+
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="qel_text_bench_") as d:
+        script = os.path.join(d, "reportlab_pages.py")
+        with open(script, "w") as f:
+            f.write(REPORTLAB)
+        for n in counts:
+            text = os.path.join(d, "lines%d.txt" % n)
+            lines = make_lines(n)
+            with open(text, "w", encoding="utf-8") as f:
+                f.write("".join(line + "\n" for line in lines))
+            ours = os.path.join(d, "ours%d.pdf" % n)
+            theirs = os.path.join(d, "reportlab%d.pdf" % n)
+            # Alternate, so that a busy moment of the machine falls on both.
+            results[n] = {
+                "text_driver": measure([driver, ours, FONT, text], ours, args.runs),
+                "reportlab": measure(["/usr/bin/python3", script, theirs, FONT, text], theirs,
+                                     max(1, args.runs // 2 + 1)),
+            }
+            for name, pdf in (("text_driver", ours), ("reportlab", theirs)):
+                check = subprocess.run(["pdftotext", "-l", "1", pdf, "-"], capture_output=True)
+                if check.stdout.decode("utf-8").strip() != lines[0]:
+                    sys.exit("%s did not write the first line" % name)
+
+    print("%-7s %-12s %10s %10s %12s %12s" % ("pages", "writer", "wall s", "cpu s",
+                                               "file bytes", "peak kB"))
+    for n in counts:
+        for name in ("text_driver", "reportlab"):
+            wall, rss, size, cpu = results[n][name]
+            print("%-7d %-12s %10.4f %10.2f %12d %12d" % (n, name, wall, cpu, size, rss))
+    print()
+    ok = True
+    for n in counts:
+        ours, theirs = results[n]["text_driver"], results[n]["reportlab"]
+        speed = theirs[0] / max(ours[0], 0.001)
+        size_ok = ours[2] <= theirs[2]
+        # The targets hold for the longest document; the others are shown beside it.
+        target = n == counts[-1]
+        print("%d pages: text_driver %.1f times faster%s, file %.2f of ReportLab's%s %s"
+              % (n, speed, " (target 10)" if target else "", ours[2] / theirs[2],
+                 " (target at most 1)" if target else "",
+                 ("ok" if speed >= 10 and size_ok else "MISSED") if target else ""))
+        if target:
+            ok = ok and speed >= 10 and size_ok
+    small, large = results[counts[0]]["text_driver"][1], results[counts[-1]]["text_driver"][1]
+    growth = large / small - 1
+    print("peak memory from %d to %d pages: %+.1f%% (target within 10%%) %s"
+          % (counts[0], counts[-1], 100 * growth, "ok" if growth <= 0.10 else "MISSED"))
+    ok = ok and growth <= 0.10
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,258 @@
+// What a TrueType font writes as a simple font (dictionary, descriptor, FontFile2 or
+// FontFile3) and the measuring operations its tables answer, on small fonts built byte by
+// byte, a collection of them, and Debian's OpenType CFF font.
+#include "pdf/font/TTF.h"
+
+#include "FontFixtures.h"
+#include "SfntBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using fonts::FontDocument;
+
+namespace {
+
+std::shared_ptr<TTF> trueType(const sfnt::TestFont& f, const std::string& encoding = "1252",
+                              bool embedded = true, const std::string& name = "/f/Test.ttf") {
+    return std::make_shared<TTF>(name, encoding, embedded, sfnt::toVector(f.bytes()));
+}
+
+// The objects a simple font writes for the text.
+struct Written {
+    FontDocument doc;
+    int32_t dict = 0, descriptor = 0, file = 0;
+
+    Written(const std::shared_ptr<PdfBaseFont>& font, const std::u16string& text, bool subset) {
+        auto record = doc.record(font);
+        std::vector<unsigned char> codes;
+        record->charsToBytes(text, codes);
+        record->setSubset(subset);
+        record->embedToPdfDoc(doc.engine);
+        dict = record->getRef()->getObjectNumber();
+        descriptor = doc.refOf(dict, "FontDescriptor");
+        file = doc.refOf(descriptor, "FontFile2");
+        if (file == 0)
+            file = doc.refOf(descriptor, "FontFile3");
+    }
+    std::string dictText() const { return doc.text(dict); }
+    std::string descriptorText() const { return doc.text(descriptor); }
+};
+
+} // namespace
+
+TEST(TTFObjects, NotEmbeddedWritesDictionaryAndDescriptorOnly) {
+    Written w(trueType(sfnt::TestFont(), "1252", false), u"AB", true);
+    EXPECT_EQ(w.file, 0);
+    EXPECT_EQ(w.dictText().find("+"), std::string::npos);
+    EXPECT_NE(w.dictText().find("/BaseFont/TestSans-Regular/"), std::string::npos);
+    EXPECT_EQ(w.descriptorText(), "<</Type/FontDescriptor/Ascent 760/CapHeight 700/Descent -240"
+                                  "/FontBBox[-50. -200. 900. 800.]/FontName/TestSans-Regular"
+                                  "/ItalicAngle 0./StemV 80/FontStretch/Normal/Flags 32>>");
+}
+
+TEST(TTFObjects, SubsetFontCarriesItsTagAndTheSubset) {
+    const sfnt::TestFont f;
+    Written w(trueType(f, "1252", true, "/f/Test.ttf,Bold"), u"ABA", true);
+    const std::string dict = w.dictText();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dict, m, std::regex("/BaseFont/(LU[A-Z]{4}\\+[^/]*)/"))) << dict;
+    EXPECT_TRUE(std::regex_match(m[1].str(), std::regex("LU[A-Z]{4}\\+TestSans-Regular,Bold")));
+    EXPECT_NE(w.descriptorText().find("/FontName/" + m[1].str() + "/"), std::string::npos);
+    EXPECT_NE(dict.find("/Encoding/WinAnsiEncoding/FirstChar 65/LastChar 66/Widths[600 620]"),
+              std::string::npos)
+        << dict;
+    const std::string program = w.doc.streamData(w.file);
+    EXPECT_NE(w.doc.streamDict(w.file).find("/Length1 " + std::to_string(program.size())),
+              std::string::npos);
+    // The ten tables of a subset that the font has, cmap kept, OS/2, name and post not.
+    EXPECT_EQ(fonts::tableTags(program),
+              (std::vector<std::string>{"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp"}));
+    // It reads back: A and B keep their glyphs, C lost its outline.
+    TTF back("/f/Back.ttf", "1252", true, sfnt::toVector(program));
+    EXPECT_EQ(back.charToGlyph('A').glyph, 2);
+    EXPECT_TRUE(back.getGlyphBox(2).has_value());
+    EXPECT_TRUE(back.getGlyphBox(3).has_value());
+    EXPECT_FALSE(back.getGlyphBox(4).has_value());
+}
+
+TEST(TTFObjects, WholeFontIsEmbeddedByteForByte) {
+    const sfnt::TestFont f;
+    Written w(trueType(f), u"A", false);
+    EXPECT_EQ(w.doc.streamData(w.file), f.bytes());
+    const std::string dict = w.dictText();
+    EXPECT_EQ(dict.find("+"), std::string::npos) << dict;
+    // Every code: from the first with a glyph name (none without a glyph list) to 255.
+    EXPECT_NE(dict.find("/FirstChar 0/LastChar 255/"), std::string::npos) << dict;
+}
+
+TEST(TTFObjects, SubsetRangesAndCollectionFacesGoThroughTheSubsetter) {
+    sfnt::TestFont f;
+    // Glyphs 5 and 6 for U+0416 and U+0417, beyond the 256 codes of a simple font.
+    f.glyphs.push_back(sfnt::simpleGlyph(10, 0, 700, 700));
+    f.glyphs.push_back(sfnt::simpleGlyph(10, 0, 710, 700));
+    f.metrics.push_back({700, 10});
+    f.metrics.push_back({710, 10});
+    f.cmaps = {{3, 1,
+                sfnt::cmapFormat4({{0x20, 0x20, 1 - 0x20, 0},
+                                   {0x41, 0x43, 2 - 0x41, 0},
+                                   {0x416, 0x417, 5 - 0x416, 0},
+                                   {0xFFFF, 0xFFFF, 1, 0}})}};
+    // Ranges on a font that is not subset: the font is rebuilt with the glyphs of every code
+    // and of the ranges.
+    auto font = trueType(f);
+    font->addSubsetRange({0x416, 0x416});
+    Written ranged(font, u"", false);
+    TTF back("/f/Back.ttf", "1252", true, sfnt::toVector(ranged.doc.streamData(ranged.file)));
+    for (int32_t g : {2, 3, 4, 5})
+        EXPECT_TRUE(back.getGlyphBox(g).has_value()) << g;
+    EXPECT_FALSE(back.getGlyphBox(6).has_value());
+    // A face of a collection, not subset: rebuilt with the twelve-table list and every glyph
+    // its cmap maps.
+    const std::string ttc = sfnt::collection({f.tables(), f.tables()});
+    auto face = std::make_shared<TTF>("/f/Two.ttc,1", "1252", true, sfnt::toVector(ttc));
+    ASSERT_NE(face->getFaceOffset(), 0u);
+    Written rebuilt(face, u"A", false);
+    const std::string program = rebuilt.doc.streamData(rebuilt.file);
+    EXPECT_EQ(fonts::tableTags(program),
+              (std::vector<std::string>{"OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "loca",
+                                        "maxp", "name"}));
+    TTF whole("/f/Face.ttf", "1252", true, sfnt::toVector(program));
+    for (int32_t g : {0, 2, 3, 4})
+        EXPECT_TRUE(whole.getGlyphBox(g).has_value()) << g;
+    EXPECT_EQ(rebuilt.dictText().find("+"), std::string::npos);
+}
+
+TEST(TTFObjects, CffFontIsAType1FontWithItsCffTable) {
+    auto font =
+        std::make_shared<TTF>(fonts::nimbusSansOtf, "1252", true, std::vector<unsigned char>());
+    ASSERT_TRUE(font->isCff());
+    Written w(font, u"AB", true);
+    const std::string dict = w.dictText();
+    EXPECT_NE(dict.find("/Subtype/Type1/BaseFont/NimbusSans-Regular/"), std::string::npos) << dict;
+    EXPECT_NE(w.descriptorText().find("/FontFile3 "), std::string::npos);
+    EXPECT_NE(w.doc.streamDict(w.file).find("/Subtype/Type1C"), std::string::npos);
+    const std::string data = fonts::readFile(fonts::nimbusSansOtf);
+    EXPECT_EQ(w.doc.streamData(w.file), data.substr(static_cast<size_t>(font->getCffOffset()),
+                                                    static_cast<size_t>(font->getCffLength())));
+}
+
+TEST(TTFObjects, FontSpecificFontHasNoEncoding) {
+    sfnt::TestFont f;
+    f.cmaps = {
+        {3, 0, sfnt::cmapFormat4({{0xF041, 0xF043, 2 - 0xF041, 0}, {0xFFFF, 0xFFFF, 1, 0}})}};
+    f.head.macStyle = 3;
+    f.post.isFixedPitch = 1;
+    auto font = trueType(f);
+    ASSERT_TRUE(font->isFontSpecific());
+    Written w(font, u"AB", true);
+    const std::string dict = w.dictText();
+    EXPECT_EQ(dict.find("/Encoding"), std::string::npos) << dict;
+    EXPECT_NE(dict.find("/FirstChar 65/LastChar 66/Widths[600 620]"), std::string::npos) << dict;
+    EXPECT_NE(w.descriptorText().find("/Flags 262213>>"), std::string::npos) << w.descriptorText();
+    // The subset keeps the glyphs of the codes' symbol cmap entries.
+    TTF back("/f/Back.ttf", "1252", true, sfnt::toVector(w.doc.streamData(w.file)));
+    EXPECT_TRUE(back.getGlyphBox(2).has_value());
+    EXPECT_FALSE(back.getGlyphBox(4).has_value());
+}
+
+TEST(TTFObjects, OtherEncodingsWriteDifferences) {
+    GlyphList::loadText("A;0041\nB;0042\nC;0043\nspace;0020\n");
+    Written w(trueType(sfnt::TestFont(), "1250"), u"A C", true);
+    EXPECT_NE(w.dictText().find("/Encoding<</Type/Encoding/Differences[32/space 65/A 67/C]>>"
+                                "/FirstChar 32/LastChar 67/Widths[250 0 "),
+              std::string::npos)
+        << w.dictText();
+    GlyphList::loadText(std::string());
+}
+
+TEST(TTFObjects, MergingSubsetRanges) {
+    struct Case {
+        std::vector<std::vector<int32_t>> ranges;
+        std::vector<int32_t> merged;
+    };
+    const Case cases[] = {
+        {{{65536, -5}}, {0, 65535}},
+        {{{10, 20}, {15, 30}}, {10, 30}},
+        {{{10, 20, 15, 30}}, {10, 30}},
+        // Touching pairs stay apart.
+        {{{10, 20}, {21, 30}}, {10, 20, 21, 30}},
+        // A last bound without its partner is left out.
+        {{{10, 20, 99}}, {10, 20}},
+        {{{30, 10}}, {10, 30}},
+        // [4,11] grows [0,5] to reach [10,12], which was looked at before: not merged again.
+        {{{0, 5}, {10, 12}, {4, 11}}, {0, 11, 10, 12}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TTF::mergeSubsetRanges(c.ranges), c.merged);
+}
+
+TEST(TTFObjects, KerningAndMetrics) {
+    sfnt::TestFont f;
+    auto plain = trueType(f);
+    EXPECT_FALSE(plain->hasKerning());
+    EXPECT_EQ(plain->getKerning('A', 'B'), 0);
+    EXPECT_TRUE(plain->setKerning('A', 'B', -42));
+    EXPECT_EQ(plain->getKerning('A', 'B'), -42);
+    EXPECT_EQ(plain->getKerning('B', 'A'), 0);
+    EXPECT_FALSE(plain->setKerning('A', 'Z', 5));
+    f.kernTable = sfnt::kern({sfnt::kernSubtable(1, {{2, 3, -50}})});
+    EXPECT_EQ(trueType(f)->getKerning('A', 'B'), -50);
+
+    f.head.unitsPerEm = 2048;
+    f.os2.sTypoAscender = 1638;
+    f.post.angleWhole = -13;
+    f.post.angleFraction = 0x8000;
+    auto font = trueType(f);
+    const std::pair<int32_t, double> keys[] = {{1, 1638},
+                                               {2, 1433},
+                                               {3, -240},
+                                               {5, -50},
+                                               {6, -200},
+                                               {7, 900},
+                                               {8, 800},
+                                               // underlinePosition - underlineThickness / 2
+                                               {13, -125},
+                                               {14, 50},
+                                               {15, 250},
+                                               {16, 50},
+                                               {17, 700},
+                                               {18, -140},
+                                               {19, 700},
+                                               {20, 480},
+                                               {9, 0},
+                                               {12, 0},
+                                               {21, 0}};
+    for (const auto& [key, value] : keys)
+        EXPECT_DOUBLE_EQ(font->getFontMetric(key, 12), value * 12 / 2048) << key;
+    EXPECT_DOUBLE_EQ(font->getFontMetric(1, 12), 9.59765625);
+    EXPECT_DOUBLE_EQ(font->getFontMetric(4, 12), -12.5);
+}
+
+TEST(TTFObjects, CodePagesWidthsAndBoxes) {
+    auto font = trueType(sfnt::TestFont());
+    std::vector<std::string> pages = {"stale"};
+    font->getSupportedCodePages(pages);
+    EXPECT_EQ(pages, (std::vector<std::string>{"1252 Latin 1", "Symbol Character Set",
+                                               "866 MS-DOS Russian"}));
+    // The widths of a simple font come from its character maps.
+    std::vector<int32_t> widths;
+    font->getWidths(widths);
+    EXPECT_EQ(widths[0x20], 250);
+    EXPECT_EQ(widths[0x41], 600);
+    EXPECT_EQ(widths[0x43], 640);
+    EXPECT_EQ(widths[0x44], 0);
+    std::vector<int32_t> box = {1};
+    font->getRawCharBBox('A', "A", box);
+    EXPECT_EQ(box, (std::vector<int32_t>{0, 0, 600, 700}));
+    font->getRawCharBBox(' ', "space", box);
+    EXPECT_TRUE(box.empty());
+    font->getRawCharBBox('Z', "Z", box);
+    EXPECT_TRUE(box.empty());
+    // An empty glyph name looks in the symbol map, which this font does not have.
+    box = {1};
+    font->getRawCharBBox('A', "", box);
+    EXPECT_TRUE(box.empty());
+}
