@@ -61,6 +61,11 @@ def measure(command, out, runs):
     best = None
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
         for _ in range(runs):
+            # Each run writes a new file, as a document usually is: replacing a file costs a
+            # few milliseconds of the file system's own (ext4 starts writing the old one out
+            # when a file is renamed over it or truncated), the same for both writers.
+            if os.path.exists(out):
+                os.unlink(out)
             # The wall time is taken here (time(1) counts in hundredths), the peak memory
             # from time(1).
             start = time.perf_counter()
