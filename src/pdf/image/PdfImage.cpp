@@ -54,14 +54,20 @@ double pixelsToPoints(int32_t px, int32_t dpi) {
     return static_cast<double>(px) * 72.0 / dpi;
 }
 
-PdfImage::PdfImage(std::u16string sourcePath) {
+PdfImage::PdfImage(std::u16string sourcePath) : PdfImage(readSource(sourcePath), sourcePath) {}
+
+PdfImage::PdfImage(std::string bytes, std::u16string sourcePath) {
+    open(std::move(bytes));
+    path = std::move(sourcePath);
+}
+
+std::string PdfImage::readSource(const std::u16string& sourcePath) {
     std::string bytes;
     RegularFile::Stage stage;
     int error;
     if (!RegularFile::readAll(wideToUtf8(sourcePath), bytes, stage, error))
         throw "PdfImage::PdfImage ::: Can't open image file";
-    open(std::move(bytes));
-    path = std::move(sourcePath);
+    return bytes;
 }
 
 PdfImage::PdfImage(std::istream& stream) {

@@ -40,6 +40,11 @@ public:
     // The same from the whole content of a stream, read from its beginning; the path stays
     // empty.
     explicit PdfImage(std::istream& stream);
+    // The same from the file's bytes, read by readSource from the path.
+    PdfImage(std::string bytes, std::u16string path);
+    // The bytes of the file at the path, as the first form reads them; throws its text when
+    // the file cannot be read.
+    static std::string readSource(const std::u16string& path);
     PdfImage(const PdfImage& other);
     ~PdfImage() override;
 
