@@ -215,6 +215,10 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
     const unsigned tailBits = w % 8;
     const unsigned char tailMask =
         tailBits == 0 ? 0xFF : static_cast<unsigned char>(0xFF00u >> tailBits);
+    // The marks below begin with a black pixel: a row that ends in white, as the rows of a scan
+    // do, never keeps the first one, and its strip is decoded once.
+    const unsigned char white = photometric == TiffHandle::photometricMinIsWhite ? 0x00 : 0xFF;
+    const unsigned char firstMark = white ^ 0xA5, secondMark = white ^ 0x5A;
     uint32_t row = 0;
     for (uint32_t s = 0; s < strips && row < h; ++s) {
         const uint64_t rows = std::min<uint64_t>(stripRows, h - row);
@@ -234,7 +238,6 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
                 source.errorCount() != errorsBefore)
                 throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
         };
-        constexpr unsigned char firstMark = 0x5A, secondMark = 0xA5;
         decode(firstMark);
         if (std::find(lastRow, lastRow + rowSize, firstMark) != lastRow + rowSize) {
             const std::vector<unsigned char> first(lastRow, lastRow + rowSize);
