@@ -7,6 +7,7 @@
 
 #include "pdf/image/PdfImage.h"
 #include "plugin/ImageConversion.h"
+#include "plugin/OrvalisPdfEngine.h"
 #include "util/StringUtil.h"
 
 #include "RunTool.h"
@@ -225,5 +226,22 @@ TEST(PageWorkers, NoWorkerOutlivesTheConversion) {
 
     c.destination = wide(dir.path() / "no" / "such" / "folder.pdf");
     EXPECT_FALSE(convertImages(c, [](int32_t) { return true; }));
+    EXPECT_EQ(threadCount(), before);
+}
+
+// A page added to a facade's document (as pdfengine's AddImage adds it) is made on the
+// caller's thread: no thread is started for it.
+TEST(PageWorkers, APageOfTheFacadeStaysOnTheCallersThread) {
+    const Batch batch;
+    const TempDir dir;
+    const size_t before = baseThreads();
+    OrvalisPdfEngine facade;
+    ASSERT_EQ(facade.openDocument(wide(dir.path() / "facade.pdf")), 1);
+    for (const std::u16string& source : batch.sources) {
+        (void)facade.addImagePage(source, 0, 0);
+        EXPECT_EQ(threadCount(), before);
+    }
+    EXPECT_EQ(facade.getPagesWritten(), static_cast<int32_t>(batch.sources.size()) - 3);
+    EXPECT_EQ(facade.closeDocument(), 1);
     EXPECT_EQ(threadCount(), before);
 }
