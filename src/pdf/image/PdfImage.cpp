@@ -147,7 +147,7 @@ void PdfImage::openTiff(const std::string& bytes) {
             data = reencodedGroup4(source, w, h, rowsPerStrip, lsbFirst);
     }
     if (!data)
-        data = decodedAndEncoded(source, w, h, rowsPerStrip, rowSize);
+        data = decodedAndEncoded(source, bytes, w, h, rowsPerStrip, rowSize);
     imageData = std::move(*data);
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
@@ -195,8 +195,8 @@ std::optional<std::string> PdfImage::reencodedGroup4(TiffHandle& source, uint32_
     return data;
 }
 
-std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t h,
-                                        uint32_t rowsPerStrip, uint64_t rowSize) {
+std::string PdfImage::decodedAndEncoded(TiffHandle& source, std::string_view file, uint32_t w,
+                                        uint32_t h, uint32_t rowsPerStrip, uint64_t rowSize) {
     // One strip at a time, decoded into a buffer of its own and encoded at once. calloc takes
     // fresh zero pages from the system as they are, so a large strip is not passed over once
     // more to clear it.
@@ -210,6 +210,9 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
     Group4Encoder encoder(w, TiffHandle::kMaxAllocation);
     const uint32_t strips = source.numberOfStrips();
     const int errorsBefore = source.errorCount();
+    // Opened when a strip's last row is decoded a second time.
+    TiffHandle checker;
+    std::vector<unsigned char> checkBuffer;
     // The bits of a row's last byte that hold pixels (rows are packed from the high bit); the
     // fax decoders write only those and leave the padding bits as they were.
     const unsigned tailBits = w % 8;
@@ -232,20 +235,30 @@ std::string PdfImage::decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t
         // again under the other mark, which differs in every bit; a byte whose pixel bits
         // differ then was never written.
         unsigned char* lastRow = buffer.get() + (rows - 1) * rowSize;
-        auto decode = [&](unsigned char mark) {
-            std::fill_n(lastRow, rowSize, mark);
-            if (!source.readEncodedStrip(s, buffer.get(), size) ||
-                source.errorCount() != errorsBefore)
-                throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
-        };
-        decode(firstMark);
+        std::fill_n(lastRow, rowSize, firstMark);
+        if (!source.readEncodedStrip(s, buffer.get(), size) || source.errorCount() != errorsBefore)
+            throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
         if (std::find(lastRow, lastRow + rowSize, firstMark) != lastRow + rowSize) {
-            const std::vector<unsigned char> first(lastRow, lastRow + rowSize);
-            decode(secondMark);
-            const bool samePixels = std::equal(first.begin(), first.end() - 1, lastRow) &&
-                                    ((first.back() ^ lastRow[rowSize - 1]) & tailMask) == 0;
-            if (!samePixels)
-                throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
+            // Decoded again by a handle of its own: what libtiff makes of damaged fax data
+            // depends on the strips it decoded before, so the rows kept are those of the one
+            // pass in strip order that every reader makes.
+            if (!checker) {
+                checker = TiffHandle::openMemory(file);
+                if (!checker || !checker.setDirectory(0))
+                    throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+            }
+            checkBuffer.resize(size);
+            unsigned char* again = checkBuffer.data() + (rows - 1) * rowSize;
+            std::fill_n(again, rowSize, secondMark);
+            const int checkerErrors = checker.errorCount();
+            if (!checker.readEncodedStrip(s, checkBuffer.data(), size) ||
+                checker.errorCount() != checkerErrors)
+                throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+            for (uint64_t i = 0; i < rowSize; ++i) {
+                const unsigned char pixels = i + 1 == rowSize ? tailMask : 0xFF;
+                if (lastRow[i] == firstMark && ((lastRow[i] ^ again[i]) & pixels) != 0)
+                    throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
+            }
         }
         for (uint64_t r = 0; r < rows; ++r, ++row)
             encoder.addPackedRow(buffer.get() + r * rowSize);

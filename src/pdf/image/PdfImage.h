@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TiffHandle;
 
@@ -88,8 +89,8 @@ private:
     std::optional<std::string> passedThrough(TiffHandle& source, uint32_t w, uint32_t h);
     std::optional<std::string> reencodedGroup4(TiffHandle& source, uint32_t w, uint32_t h,
                                                uint32_t rowsPerStrip, bool lsbFirst);
-    std::string decodedAndEncoded(TiffHandle& source, uint32_t w, uint32_t h, uint32_t rowsPerStrip,
-                                  uint64_t rowSize);
+    std::string decodedAndEncoded(TiffHandle& source, std::string_view file, uint32_t w, uint32_t h,
+                                  uint32_t rowsPerStrip, uint64_t rowSize);
     void openProbed(std::string bytes);
     std::unique_ptr<PdfStream> makeXObject(std::string data) const;
     // The resolutions placement uses: a missing axis takes the other's, none gives 72 dpi.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 using namespace imagekit;
@@ -208,6 +210,23 @@ TEST(PdfImagePassThrough, WhatOurDecoderRefusesLibtiffDecides) {
     EXPECT_TRUE(text == "PdfImage::PdfImage ::: TIFF strip ends before its last row" ||
                 text == "PdfImage::PdfImage ::: TIFF strip cannot be decoded")
         << text;
+}
+
+// Damaged Group 4 strips (rows of the wrong length) that libtiff decodes with warnings: what it
+// makes of a strip depends on the strips it decoded before, so a strip decoded a second time to
+// check its last row may come out otherwise. The page shows the rows of one pass in strip
+// order, as libtiff's readers see them. (A finding of the image fuzz target.)
+TEST(PdfImagePassThrough, DamagedStripsShowAsOnePassReadsThem) {
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string tiff = fixtures::readFile(std::filesystem::path(source) / "fuzz" / "corpus" /
+                                                "pdf_image" / "g4_damaged_rows_in_strips.tif");
+    ASSERT_FALSE(tiff.empty());
+    std::istringstream in(tiff);
+    const PdfImage image(in);
+    EXPECT_EQ(image.getWidth(), 249);
+    EXPECT_EQ(image.getHeight(), 21);
+    expectShownAsLibtiffReadsIt(tiff, image);
 }
 
 // On real scans the pixels are the same whether the strip is passed through or encoded again:
