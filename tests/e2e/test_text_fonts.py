@@ -384,6 +384,9 @@ class TextFonts(unittest.TestCase):
             ("type 1 in pdf/a", ["--pdfa", ICC], "Helvetica", ["text"], "embedding font"),
             ("afm file in pdf/a", ["--pdfa", ICC], URW + "NimbusSans-Bold.afm", ["text"],
              "embedding font"),
+            # A TrueType font that is not symbolic takes WinAnsi or MacRoman there.
+            ("truetype 1250 in pdf/a", ["--pdfa", ICC, "--encoding", "1250"], DEJAVU, CENTRAL,
+             "embedding font"),
         ]
         shutil.copy(FIXTURE.glyph_list, FIXTURE.glyph_list.replace(".txt", ".ttf"))
         for label, options, font, lines, message in cases:

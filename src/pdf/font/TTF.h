@@ -144,8 +144,9 @@ public:
     bool setKerning(int32_t first, int32_t second, int32_t value) override;
     // Writes a simple font: the font file (FontFile2: the whole font, or a subset of the codes
     // used; FontFile3 Type1C: the CFF table), the FontDescriptor, and the font dictionary
-    // under the reference. Failures of the subsetter pass through; a font not embedded throws
-    // a message text in a PDF/A document.
+    // under the reference. Failures of the subsetter pass through; in a PDF/A document a font
+    // not embedded, or TrueType outlines in an encoding other than WinAnsi or MacRoman, throw
+    // a message text.
     int32_t writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset,
                       PdfFontUse& use) override;
     // Metric keys: 1 ascender, 2 cap height, 3 descender, 4 italic angle (degrees, not

@@ -200,9 +200,16 @@ int32_t TTF::writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset
                        PdfFontUse& use) {
     if (use.usedCodes == nullptr)
         throw "TTF::writeFont ::: no used codes";
-    // PDF/A wants every font embedded.
-    if (!embedded && document.isPdfA())
-        throw "TTF::writeFont ::: a font that is not embedded cannot be in a PDF/A document";
+    // PDF/A wants every font embedded, and a TrueType font that is not symbolic in the
+    // WinAnsi or MacRoman encoding: readers find its glyphs through those alone.
+    if (document.isPdfA()) {
+        if (!embedded)
+            throw "TTF::writeFont ::: a font that is not embedded cannot be in a PDF/A document";
+        if (!cff && !fontSpecific && encoding != PdfFontNames::winAnsi &&
+            encoding != PdfFontNames::macRoman)
+            throw "TTF::writeFont ::: a TrueType font in a PDF/A document needs the WinAnsi or "
+                  "MacRoman encoding";
+    }
     std::vector<int32_t>& used = *use.usedCodes;
     int32_t first = use.firstCode;
     int32_t last = use.lastCode;

@@ -257,15 +257,18 @@ TEST(TTFObjects, CodePagesWidthsAndBoxes) {
     EXPECT_TRUE(box.empty());
 }
 
-TEST(TTFObjects, PdfADocumentTakesOnlyAnEmbeddedFont) {
-    for (bool embedded : {false, true}) {
-        SCOPED_TRACE(embedded);
+TEST(TTFObjects, PdfADocumentTakesOnlyAnEmbeddedFontInWinAnsiOrMacRoman) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1252", false}, {"1252", true}, {"MacRoman", true}, {"1250", true}};
+    for (const auto& [encoding, embedded] : cases) {
+        SCOPED_TRACE(std::string(encoding) + (embedded ? " embedded" : ""));
+        const bool accepted = embedded && std::string(encoding) != "1250";
         FontDocument doc;
         doc.engine.setConformanceA();
-        auto record = doc.record(trueType(sfnt::TestFont(), "1252", embedded));
+        auto record = doc.record(trueType(sfnt::TestFont(), encoding, embedded));
         std::vector<unsigned char> codes;
         record->charsToBytes(u"AB", codes);
-        if (embedded) {
+        if (accepted) {
             record->embedToPdfDoc(doc.engine);
             EXPECT_NE(doc.refOf(doc.refOf(record->getRef()->getObjectNumber(), "FontDescriptor"),
                                 "FontFile2"),
