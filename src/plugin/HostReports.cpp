@@ -105,11 +105,12 @@ void reportPageFail(lua_State* L, const char* name, const std::string& source,
     reportFailText(L, name, reason.c_str());
 }
 
-bool reportProgress(lua_State* L, const char* name, int32_t percent) {
-    if (pollCancelEvent())
-        return false;
+namespace {
+
+// Sends the report unless it equals the last one sent.
+void sendProgress(lua_State* L, const char* name, int32_t percent) {
     if (percent == lastProgressPercent)
-        return true;
+        return;
 
     // The name is text, never a format: at most 1995 bytes of it, then ":%" and the number.
     char number[16];
@@ -122,6 +123,21 @@ bool reportProgress(lua_State* L, const char* name, int32_t percent) {
     runHostCallBack(L, text);
 
     lastProgressPercent = percent;
+}
+
+} // namespace
+
+bool reportProgress(lua_State* L, const char* name, int32_t percent) {
+    if (pollCancelEvent())
+        return false;
+    sendProgress(L, name, percent);
+    return true;
+}
+
+bool reportCallProgress(lua_State* L, const char* name, int32_t percent) {
+    if (currentConversion != nullptr ? currentConversion->share() : pollCancelEvent())
+        return false;
+    sendProgress(L, name, percent);
     return true;
 }
 
@@ -146,6 +162,11 @@ ConversionCancelScope::ConversionCancelScope() : outer(currentConversion) {
 
 ConversionCancelScope::~ConversionCancelScope() {
     currentConversion = outer;
+}
+
+bool ConversionCancelScope::share() {
+    owed = owed || event->take();
+    return owed;
 }
 
 bool ConversionCancelScope::take() {

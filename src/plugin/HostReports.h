@@ -37,6 +37,10 @@ void reportPageFail(lua_State* L, const char* name, const std::string& source,
 // False when the host has asked to cancel (nothing is sent then). A percent equal to the
 // last one sent is not sent again.
 bool reportProgress(lua_State* L, const char* name, int32_t percent);
+// The same for a call that is not a conversion (SetPDFDocumentSize). Made from a CallBack of a
+// ToPDF conversion, it takes the requests that conversion takes, and a request it takes stays
+// that conversion's too: the conversion stops at its next report.
+bool reportCallProgress(lua_State* L, const char* name, int32_t percent);
 
 // True when the host has asked to cancel; the request is cleared on the way. Never waits.
 // Within a ToPDF conversion only the requests posted since it began count.
@@ -57,6 +61,8 @@ public:
 
     // True when the host asked to cancel since the conversion began; the request is taken.
     bool take();
+    // The same for a call from one of its CallBacks; the request is left to the conversion too.
+    bool share();
 
 private:
     ConversionCancelScope* const outer;

@@ -110,7 +110,7 @@ bool runToPdf(lua_State* L, const std::u16string& destination,
 
 bool setDocumentSize(lua_State* L, int32_t width, int32_t height) {
     toPdfPageSize = {width, height};
-    return reportProgress(L, sizeName, 100);
+    return reportCallProgress(L, sizeName, 100);
 }
 
 int ToPDF(lua_State* L) {

@@ -14,7 +14,9 @@ and build trees behind a folder only root may enter."""
 import hashlib
 import os
 import pwd
+import resource
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -28,6 +30,8 @@ from scans import PLAIN_PDFA, PLAIN_SECURE, ConversionTest, lua_list, lua_str
 
 # A run that takes longer than this has hung: every case fails at once or after one page.
 RUN_TIMEOUT = 60
+
+OLD = b"%PDF-1.4\nthe good file that was there\n%%EOF\n"
 
 
 def huge_tiff():
@@ -78,28 +82,36 @@ def become(ids):
     os.setuid(ids[0])
 
 
-def as_user(ids):
-    """In the child, before the host starts: let the user write the run's own folder (its
-    working directory, which holds the script and the report file), then become the user."""
+def as_user(ids, file_size=None):
+    """In the child, before the host starts: files may not grow beyond file_size (a full disk:
+    the write fails instead of ending the process); with ids, let the user write the run's own
+    folder (its working directory, which holds the script and the report file), then become
+    the user."""
     def drop():
-        os.chmod(".", 0o777)
-        become(ids)
+        if file_size is not None:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        if ids:
+            os.chmod(".", 0o777)
+            become(ids)
     return drop
 
 
 class Scratch:
     """A folder in the temporary folder, removed by cleanup(), that holds what the host needs
-    when it runs as the unprivileged user: a copy of the module, and the runs' work folders
-    (made by the tests). user is that user's ids; reason says why the unprivileged cases cannot
-    run, when they cannot."""
+    when it runs as the unprivileged user: a copy of the module and of the cancel tool, and the
+    runs' work folders (made by the tests). user is that user's ids; reason says why the
+    unprivileged cases cannot run, when they cannot."""
 
     def __init__(self):
         self._dir = tempfile.TemporaryDirectory(prefix="qelscratch")
         self.path = self._dir.name
         os.chmod(self.path, 0o755)
         self.module = os.path.join(self.path, os.path.basename(qelhost.MODULE))
-        shutil.copy(qelhost.MODULE, self.module)
-        os.chmod(self.module, 0o755)
+        self.cancel_tool = os.path.join(self.path, os.path.basename(qelhost.CANCEL_TOOL))
+        for tool, copy in ((qelhost.MODULE, self.module), (qelhost.CANCEL_TOOL, self.cancel_tool)):
+            shutil.copy(tool, copy)
+            os.chmod(copy, 0o755)
         self.user, self.reason = unprivileged_user()
         if self.user:
             self.reason = self._probe()
@@ -167,25 +179,29 @@ class BadInputs(ConversionTest):
         return os.path.join(self.work, name) if isinstance(name, str) else \
             os.fsencode(self.work) + b"/" + name
 
-    def run_case(self, script, unprivileged):
+    def run_case(self, script, unprivileged, file_size=None):
         kwargs = {"env": {"TMPDIR": self.tmpdir}, "timeout": RUN_TIMEOUT}
+        user = None
         if unprivileged:
             if self.scratch.reason:
                 self.skipTest(self.scratch.reason)
-            if self.scratch.user:
-                kwargs["preexec_fn"] = as_user(self.scratch.user)
+            user = self.scratch.user
+            if user:
                 kwargs["env"]["QEL_MODULE"] = self.scratch.module
+                kwargs["env"]["QEL_CANCEL_TOOL"] = self.scratch.cancel_tool
+        if user or file_size is not None:
+            kwargs["preexec_fn"] = as_user(user, file_size)
         return self.run_clean(script, **kwargs)
 
     def check(self, what, script, destination, expected_results, expected_reports,
-              unprivileged=False):
+              unprivileged=False, file_size=None):
         """Runs the script; checks its results and reports, that the run left no temporary
         file, and that no file but the destination (None: no file at all) changed. True when
         the case ran through: a skipped or failed case has nothing to look at after it."""
         ran = False
         with self.subTest(what):
             before = snapshot(self.work, os.path.dirname(self.scan["tif1"]))
-            r = self.run_case(script, unprivileged)
+            r = self.run_case(script, unprivileged, file_size)
             self.assertEqual(r.stderr, "")
             self.assertEqual(self.results(r), expected_results)
             self.assertEqual(r.reports, expected_reports)
@@ -296,26 +312,71 @@ class BadInputs(ConversionTest):
 
     def test_destinations_the_host_may_only_write_in_place(self):
         # A file the host may write in a folder it may not (no file can be made beside it), and
-        # another user's file it may write in a sticky folder (it may not be replaced): each is
-        # written in place, as a plain open writes it.
+        # another user's file it may write in a sticky folder (a file can be made beside it but
+        # not renamed over it): each is written in place, as a plain open writes it. In the
+        # sticky folder the document is still written beside it first, so a failure leaves the
+        # file as it was; in the other folder the file was opened as it stood and keeps what was
+        # written.
         if not self.scratch.user:
             self.skipTest("needs root, to be another user than the folders' owner")
         w = self.work_path
+        pages = [w("photo.jpg"), w("scan.tif")]
+        full_disk = "%s: OrvalisPdfEngine::addImagePage ::: the page cannot be written to the " \
+            "file" % w("scan.tif")
+        no_page = "%s: PdfImage::PdfImage ::: TIFF strip cannot be decoded" % w("cut.tif")
+        # (what, sources, CallBack code run at 50 %, largest file size, result, reports, what
+        #  the destination holds afterwards in the folder the host may not write and in the
+        #  sticky folder: "pdf" the new document, OLD the file that was there, "cut" the
+        #  beginning of a document)
+        rows = [
+            ("written", pages, None, None, "true",
+             ["ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:OK"], ("pdf", "pdf")),
+            ("full disk", pages, None, 24576, "false",
+             ["ToPDF:%50", "ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL - " + full_disk,
+              "ToPDF:FAIL"], ("cut", OLD)),
+            ("cancelled during the pages", pages, "qelCancel()", None, "false",
+             ["ToPDF:%50", "ToPDF:FAIL"], ("cut", "cut")),
+            # The file that was opened in place cannot be removed again: the call fails for it
+            # too.
+            ("no page could be written", [w("cut.tif")], None, None, "false",
+             (["ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL - " + no_page, "ToPDF:FAIL"],
+              ["ToPDF:%90", "ToPDF:%100", "ToPDF:FAIL - " + no_page]), ("cut", OLD)),
+        ]
         for folder, mode in (("shut", 0o755), ("sticky", 0o1777)):
             os.mkdir(w(folder))
-            shutil.copy(w("photo.jpg"), w(folder + "/out.pdf"))
-            os.chmod(w(folder + "/out.pdf"), 0o666)
             os.chmod(w(folder), mode)
-        for what, dest in (("folder the host may not write", "shut/out.pdf"),
-                           ("another user's file in a sticky folder", "sticky/out.pdf")):
-            inode = os.stat(w(dest)).st_ino
-            script = "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
-                lua_str(w(dest)), lua_list([w("scan.tif")]), PLAIN_PDFA, PLAIN_SECURE)
-            if self.check(what, script, dest, ["true"],
-                          ["ToPDF:%90", "ToPDF:%100", "ToPDF:OK"], unprivileged=True):
-                self.assertGoodPdf(w(dest), 1)
+        for what, sources, during, size, result, reports, after in rows:
+            if isinstance(reports, list):
+                reports = (reports, reports)
+            for (place, dest), reported, expected in zip(
+                    (("folder the host may not write", "shut/out.pdf"),
+                     ("another user's file in a sticky folder", "sticky/out.pdf")), reports,
+                    after):
+                os.chmod(os.path.dirname(w(dest)), 0o755)
+                with open(w(dest), "wb") as f:
+                    f.write(OLD)
+                os.chmod(w(dest), 0o666)
+                os.chmod(os.path.dirname(w(dest)), 0o1777 if "sticky" in dest else 0o755)
+                inode = os.stat(w(dest)).st_ino
+                script = ""
+                if during:
+                    script = ("function CallBack(t) qelReport(t) if t == 'ToPDF:%%50' then %s "
+                              "end end\n" % during)
+                script += "io.write(tostring(ToPDF(%s, %s, %s, %s)), '\\n')\n" % (
+                    lua_str(w(dest)), lua_list(sources), PLAIN_PDFA, PLAIN_SECURE)
+                if not self.check("%s, %s" % (what, place), script, dest, [result], reported,
+                                  unprivileged=True, file_size=size):
+                    continue
                 self.assertEqual(os.stat(w(dest)).st_ino, inode)
                 self.assertEqual(os.listdir(os.path.dirname(w(dest))), ["out.pdf"])
+                data = scans.read_bytes(w(dest))
+                if expected == "pdf":
+                    self.assertGoodPdf(w(dest), 2)
+                elif expected == OLD:
+                    self.assertEqual(data, OLD)
+                else:
+                    self.assertTrue(data.startswith(b"%PDF-1.7"), data[:20])
+                    self.assertNotIn(b"%%EOF", data)
 
     def test_destination_that_is_a_source(self):
         w = self.work_path

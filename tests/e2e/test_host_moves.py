@@ -458,6 +458,28 @@ class CancelRequests(ConversionTest):
                                      "ToPDF:OK"])
         self.assertGoodPdf(outer, 4)
 
+    def test_page_size_set_from_a_callback_of_a_conversion(self):
+        # A request that SetPDFDocumentSize takes from a CallBack of ToPDF stops both: the
+        # conversion at its next report.
+        outer = self.out("outer.pdf")
+        rest = ["ToPDF:%50", "ToPDF:%70", "ToPDF:%90", "ToPDF:%100", "ToPDF:OK"]
+        # (what, the Lua code at 30 %, result, reports, whether the whole file is written)
+        rows = [
+            ("no request", "SetPDFDocumentSize(0, 0)", "true",
+             ["SetPDFDocumentSize:%100", "SetPDFDocumentSize:OK", "inner true"] + rest, True),
+            ("posted before the call", "(qelCancel() or SetPDFDocumentSize(0, 0))", "false",
+             ["SetPDFDocumentSize:FAIL", "inner false", "ToPDF:FAIL"], False),
+        ]
+        for what, code, result, reports, whole in rows:
+            with self.subTest(what):
+                r = self.run_clean(call_once_on("ToPDF:%30", code) + to_pdf(outer, self.pages()))
+                self.assertEqual(self.results(r), [result])
+                self.assertEqual(r.reports, ["ToPDF:%30"] + reports)
+                if whole:
+                    self.assertGoodPdf(outer, 4)
+                else:
+                    self.assertNotIn(b"%%EOF", scans.read_bytes(outer))
+
 
 if __name__ == "__main__":
     qelhost.main()
