@@ -12,11 +12,9 @@
 #include "pdf/objects/PdfStr.h"
 #include "platform/CodePage.h"
 #include "platform/RegularFile.h"
-#include "platform/SystemRandom.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -90,30 +88,6 @@ std::vector<unsigned char> ansiBytesOf(const std::u16string& text) {
 
 std::unique_ptr<PdfStr> unicodeString(const std::u16string& text) {
     return std::make_unique<PdfStr>(text, PdfNames::encodingUnicode);
-}
-
-// A new, empty file beside the target, made here and nowhere else (the name is random and
-// taken only when free): what is written there becomes the target by a rename.
-std::string createTemporaryBeside(const std::string& target) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned char random[8] = {};
-        if (!systemRandomBytes(random, sizeof random))
-            throw "OrvalisPdfEngine::encryptExistingFile ::: no random name for the new file";
-        std::string name = target + ".";
-        for (unsigned char b : random) {
-            name += "0123456789abcdef"[b >> 4];
-            name += "0123456789abcdef"[b & 15];
-        }
-        name += ".tmp";
-        // "x": the file must not exist yet.
-        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
-            std::fclose(f);
-            return name;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be created";
 }
 
 } // namespace
@@ -396,8 +370,7 @@ std::u16string OrvalisPdfEngine::encryptedPathOf(const std::u16string& path) {
 
 void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::string& method,
                                         const std::u16string& ownerPassword,
-                                        const std::u16string& userPassword,
-                                        std::string& temporary) {
+                                        const std::u16string& userPassword) {
     const std::u16string newPath = encryptedPathOf(path);
     if (newPath.empty())
         throw "OrvalisPdfEngine::encryptExistingFile ::: the file name is too short for the name "
@@ -436,31 +409,23 @@ void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::s
 
     applyEncryption(*engine, method, userPassword, ownerPassword);
 
-    temporary = createTemporaryBeside(target);
-    if (!engine->writeDocument(utf8ToWide(temporary)).empty())
+    // The writer makes the file beside its name and renames it into place: a failure leaves
+    // none, and a file of that name as it was (unless the folder takes no new file: then that
+    // file is written in place, as every document is).
+    if (!engine->writeDocument(newPath).empty())
         throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be written";
-    std::error_code renameError;
-    std::filesystem::rename(temporary, target, renameError);
-    if (renameError)
-        throw "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be put in place";
-    temporary.clear();
 }
 
 int32_t OrvalisPdfEngine::encryptExistingFile(const std::u16string& path, const std::string& method,
                                               const std::u16string& ownerPassword,
                                               const std::u16string& userPassword) {
-    std::string temporary;
     const int32_t result = guarded(
         [&] {
-            rewriteEncrypted(path, method, ownerPassword, userPassword, temporary);
+            rewriteEncrypted(path, method, ownerPassword, userPassword);
             return 0;
         },
         2, 2, 1, &lastFailure,
         "OrvalisPdfEngine::encryptExistingFile ::: the file cannot be encrypted");
-    if (!temporary.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
     try {
         engine.reset();
         engine = std::make_unique<PdfEngine>();

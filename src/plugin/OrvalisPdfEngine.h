@@ -106,10 +106,9 @@ private:
     static void applyEncryption(PdfEngine& e, const std::string& method,
                                 const std::u16string& userPassword,
                                 const std::u16string& ownerPassword);
-    // The steps of encryptExistingFile; temporary holds the file being written, if any.
+    // The steps of encryptExistingFile.
     void rewriteEncrypted(const std::u16string& path, const std::string& method,
-                          const std::u16string& ownerPassword, const std::u16string& userPassword,
-                          std::string& temporary);
+                          const std::u16string& ownerPassword, const std::u16string& userPassword);
 
     // The texts of an image page's failures that no message text of the library tells.
     struct PageTexts {

@@ -130,6 +130,25 @@ def two_level_tree():
     return p.bytes()
 
 
+def shared_resources(pages=120, fonts=60):
+    """Catalog 1, pages root 2 whose /Resources names one font under many names and whose
+    /MediaBox all pages take; the pages' contents use two of the names. The resources are
+    too large to be copied into every page."""
+    p = Pdf()
+    kids = " ".join("%d 0 R" % (10 + 2 * i) for i in range(pages))
+    names = " ".join("/F%d 3 0 R" % (k + 1) for k in range(fonts))
+    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    p.add(2, "<< /Type /Pages /Kids [%s] /Count %d /MediaBox [0 0 500 400] "
+             "/Resources << /Font << %s >> /ProcSet [/PDF /Text] >> >>" % (kids, pages, names))
+    p.add(3, FONT)
+    for i in range(pages):
+        p.add(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents %d 0 R >>" % (11 + 2 * i))
+        text = content("Shared page %d" % (i + 1), 300).replace("/F1", "/F%d" % (i % 2 * 7 + 1))
+        p.add(11 + 2 * i, Pdf.stream("", text))
+    p.section("<< /Size %d /Root 1 0 R >>" % (10 + 2 * pages))
+    return p.bytes()
+
+
 def _base(pages=2, text="Base page", bodies=None):
     """Catalog 1, pages 2, font 3, then a page and its content per page from 10 on; bodies
     replaces the bodies of the numbers it names."""
@@ -167,11 +186,12 @@ def incremental_update():
     return p.bytes()
 
 
-def hybrid(stream_entries_type=1, compress=False):
+def hybrid(stream_entries_type=1, compress=False, hidden_free=False):
     """A hybrid file: the classic section lists the first page; a third page and its content
     are listed only in the uncompressed cross-reference stream that /XRefStm names. With
     stream_entries_type 2, the stream says they lie in an object stream instead (which the
-    rewrite must refuse)."""
+    rewrite must refuse). With hidden_free, the table marks those two numbers free, as hybrid
+    writers hide them from readers that know no streams; readers take the stream's entries."""
     p = _base(2, "Classic page")
     p.add(14, "<< /Type /Page /Parent 2 0 R /Contents 15 0 R "
               "/Resources << /Font << /F1 3 0 R >> >> >>")
@@ -185,7 +205,8 @@ def hybrid(stream_entries_type=1, compress=False):
         entries = {14: (2, 30, 0), 15: (2, 30, 1)}
     entries[20] = (1, len(p.data), 0)
     stream_offset = p.xref_stream(20, entries, 21, compress=compress)
-    p.section("<< /Size 21 /Root 1 0 R /XRefStm %d >>" % stream_offset, entries=listed)
+    p.section("<< /Size 21 /Root 1 0 R /XRefStm %d >>" % stream_offset, entries=listed,
+              free=tuple(hidden) if hidden_free else ())
     return p.bytes()
 
 

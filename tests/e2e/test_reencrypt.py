@@ -3,21 +3,27 @@ encryptExistingFile), checked with the real tools.
 
 Real files: Debian's documentation PDFs rewritten with classic cross-reference tables by qpdf,
 the output of ps2pdf, img2pdf and pdftocairo, and hand-made files (a two-level page tree with
-indirect lengths, incremental updates, a hybrid file with an uncompressed /XRefStm). Each is
-re-encrypted with every method, and the new file must pass qpdf --check with the user and the
-owner password, name the method, and have the same pages, page boxes and text (pdftotext) as the
-source, rendering the same in poppler (pdftoppm, first and last page).
+indirect lengths, incremental updates, hybrid files with an uncompressed /XRefStm, one of them
+with the numbers it hides there marked free in its table, many pages under one large inherited
+/Resources). Each is re-encrypted with every method, and the new file
+must pass qpdf --check with the user and the owner password, name the method, and have the same
+pages, page boxes and text (pdftotext) as the source, rendering the same in poppler (pdftoppm,
+first and last page).
 
 Refused files: damaged ones, files with object streams or compressed cross-reference streams,
 and encrypted ones stop with their message text and a non-zero exit, and leave no file behind;
-an existing file of the new file's name stays as it was.
+an existing file of the new file's name stays as it was. So does a write that fails as on a
+full disk.
 """
 
 import concurrent.futures
 import gzip
 import hashlib
 import os
+import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -110,7 +116,9 @@ def make_corpus(folder):
 
     for name, data in [("two_level_tree", handmade_pdf.two_level_tree()),
                        ("incremental_update", handmade_pdf.incremental_update()),
-                       ("hybrid", handmade_pdf.hybrid())]:
+                       ("hybrid", handmade_pdf.hybrid()),
+                       ("hybrid_hidden_free", handmade_pdf.hybrid(hidden_free=True)),
+                       ("shared_resources", handmade_pdf.shared_resources())]:
         path = os.path.join(folder, name + ".pdf")
         with open(path, "wb") as f:
             f.write(data)
@@ -208,10 +216,60 @@ class ReencryptTest(unittest.TestCase):
             with self.subTest(file=name, method=method):
                 self.assertEqual(problems, [])
 
+    def test_large_inherited_resources_stay_shared(self):
+        # Copied into each of its 120 pages, the root's /Resources would make the new file
+        # several times the source's size; shared, the pages name one object.
+        folder = os.path.join(self.tmp, "shared")
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pdf")
+        shutil.copyfile(self.corpus["shared_resources"], source)
+        r = run([DRIVER, "--user", USER, source])
+        self.assertEqual(r.returncode, 0, out(r))
+        made = os.path.join(folder, "inEncrypted.pdf")
+        self.assertLess(os.path.getsize(made), 1.5 * os.path.getsize(source))
+        named = set()
+        for page in (10, 128, 248):  # the first, a middle and the last page
+            shown = run(["qpdf", "--password=" + USER, "--show-object=%d" % page, made])
+            self.assertEqual(shown.returncode, 0, out(shown))
+            named.add(re.search(rb"/Resources (\d+ 0 R)", shown.stdout).group(1))
+        self.assertEqual(len(named), 1, named)
+
+    def test_full_disk_leaves_nothing(self):
+        # A file size limit makes writes fail as a full disk does (EFBIG, the signal ignored).
+        folder = os.path.join(self.tmp, "full")
+        os.makedirs(folder)
+        source = os.path.join(folder, "in.pdf")
+        shutil.copyfile(self.corpus["img2pdf"], source)
+        limit = os.path.getsize(source) // 2
+        made = os.path.join(folder, "inEncrypted.pdf")
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for earlier in (False, True):
+            with self.subTest(earlier=earlier):
+                if earlier:
+                    with open(made, "wb") as f:
+                        f.write(b"an earlier file")
+                r = subprocess.run([DRIVER, source], capture_output=True, timeout=600,
+                                   preexec_fn=limited, restore_signals=False)
+                self.assertEqual(r.returncode, 1, out(r))
+                self.assertEqual(out(r), "OrvalisPdfEngine::encryptExistingFile ::: the new file "
+                                         "cannot be written\n")
+                self.assertEqual(folder_files(folder),
+                                 ["in.pdf", "inEncrypted.pdf"] if earlier else ["in.pdf"])
+                if earlier:
+                    with open(made, "rb") as f:
+                        self.assertEqual(f.read(), b"an earlier file")
+
     def test_refused_files_leave_nothing(self):
         rows = [(name, data, prefix) for name, data, prefix in handmade_pdf.damaged()]
         rows += [
             ("hybrid_object_streams", handmade_pdf.hybrid(stream_entries_type=2),
+             "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams"),
+            ("hybrid_object_streams_hidden_free",
+             handmade_pdf.hybrid(stream_entries_type=2, hidden_free=True),
              "OrvalisPdfEngine::encryptExistingFile ::: the file keeps objects in object streams"),
             ("hybrid_compressed", handmade_pdf.hybrid(compress=True),
              "PdfEngine::readXrefStream ::: compressed cross-reference streams are not supported"),

@@ -31,9 +31,10 @@ struct HandMadePdf {
     }
 
     // A section listing the objects framed since the last one (one subsection each, and the
-    // free head of object 0 in the first), then the trailer with /Prev of the section before,
-    // startxref and %%EOF. Returns the section's offset.
-    size_t section(std::string trailer) {
+    // free head of object 0 in the first) and the numbers in free as free entries, then the
+    // trailer with /Prev of the section before, startxref and %%EOF. Returns the section's
+    // offset.
+    size_t section(std::string trailer, const std::vector<int>& free = {}) {
         const size_t at = file.size();
         file += "xref\n";
         if (lastSection < 0)
@@ -43,6 +44,8 @@ struct HandMadePdf {
             std::snprintf(line, sizeof line, "%d 1\n%010zu 00000 n \n", n, offsets[n]);
             file += line;
         }
+        for (int n : free)
+            file += std::to_string(n) + " 1\n0000000000 00001 f \n";
         if (lastSection >= 0 && trailer.find("/Prev") == std::string::npos)
             trailer.insert(2, " /Prev " + std::to_string(lastSection));
         file += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";

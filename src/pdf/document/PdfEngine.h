@@ -257,7 +257,8 @@ public:
     // no file was open.
     bool discardOutput();
     // Writes the whole document to a file of its own in one pass: "" when done, else the
-    // text that was being assembled when it stopped.
+    // text that was being assembled when it stopped (the file is then not written, and a file
+    // that stood at the path stays as it was).
     std::string writeDocument(const std::u16string& path);
     // Appends the 20-byte in-use entry of the cross-reference table for the offset;
     // throws for an offset that ten digits cannot hold.
@@ -335,8 +336,8 @@ private:
     std::unique_ptr<PdfArr> readArray(int32_t depth);
     // Grows the cross-reference entries to hold the object numbers below end.
     void growEntries(int64_t end);
-    // Stores an entry for object k unless a newer section set it already.
-    void setEntry(int64_t k, int32_t first, int32_t second);
+    // Stores an entry for object k unless a newer section set it already; true when stored.
+    bool setEntry(int64_t k, int32_t first, int32_t second);
     // Keeps the first failure of a read.
     void noteReadFailure(const char* message);
 
@@ -450,6 +451,9 @@ private:
     int32_t readNumber = 0;
     int32_t readGeneration = 0;
     std::set<int32_t> sectionsRead;
+    // The numbers that the classic table of the section being read marks free, left open for
+    // the cross-reference stream its /XRefStm names.
+    std::vector<int64_t> tableFrees;
     int32_t compressedObjects = 0;
     const char* readFailure = nullptr;
     std::unique_ptr<PdfPageSet> pageSet;

@@ -143,6 +143,7 @@ int32_t PdfEngine::readXref() {
 
     xrefEntries.assign(1024, 0);
     sectionsRead.clear();
+    tableFrees.clear();
     compressedObjects = 0;
     sectionsRead.insert(static_cast<int32_t>(*offset));
     tokenizer.seek(static_cast<int32_t>(*offset));
@@ -183,12 +184,13 @@ void PdfEngine::growEntries(int64_t end) {
         xrefEntries.resize(needed, 0);
 }
 
-void PdfEngine::setEntry(int64_t k, int32_t first, int32_t second) {
+bool PdfEngine::setEntry(int64_t k, int32_t first, int32_t second) {
     const size_t i = 2 * static_cast<size_t>(k);
     if (i + 1 >= xrefEntries.size() || xrefEntries[i] != 0 || xrefEntries[i + 1] != 0)
-        return;
+        return false;
     xrefEntries[i] = first;
     xrefEntries[i + 1] = second;
+    return true;
 }
 
 std::unique_ptr<PdfFrame> PdfEngine::readXrefSection() {
@@ -196,6 +198,7 @@ std::unique_ptr<PdfFrame> PdfEngine::readXrefSection() {
     if (!isKeyword(tokenizer, "xref"))
         throw "PdfEngine::readXrefSection ::: xref subsection is expected";
     const int64_t maxEnd = int64_t(maxObjectNumber) + 1;
+    std::vector<int64_t> freed;
     for (;;) {
         if (!nextPlainToken(tokenizer) || isKeyword(tokenizer, "trailer"))
             break;
@@ -241,9 +244,10 @@ std::unique_ptr<PdfFrame> PdfEngine::readXrefSection() {
                       "subsection";
             if (isKeyword(tokenizer, "n"))
                 setEntry(k, static_cast<int32_t>(*offset), 0);
-            else if (isKeyword(tokenizer, "f"))
-                setEntry(k, -1, 0);
-            else
+            else if (isKeyword(tokenizer, "f")) {
+                if (setEntry(k, -1, 0))
+                    freed.push_back(k);
+            } else
                 throw "PdfEngine::readXrefSection :: wrong cross-reference entry at this xref "
                       "subsection";
         }
@@ -258,6 +262,13 @@ std::unique_ptr<PdfFrame> PdfEngine::readXrefSection() {
 
     const PdfElem* stream = sectionTrailer->get(PdfNames::XRefStm);
     if (present(stream)) {
+        // A hybrid file's table marks free what it hides in the stream (objects in object
+        // streams, most often) from readers that know no streams; the stream's entries for
+        // them are the ones to take, as other readers take them. Kept free, those objects would
+        // be lost from the new file without a word.
+        for (int64_t k : freed)
+            xrefEntries[2 * static_cast<size_t>(k)] = 0;
+        tableFrees = std::move(freed);
         std::optional<int64_t> offset = integerIn(stream, 0, tokenizer.size() - 1);
         bool read = false;
         try {
@@ -271,6 +282,10 @@ std::unique_ptr<PdfFrame> PdfEngine::readXrefSection() {
         }
         if (!read)
             throw "PdfEngine::readXrefSection ::: error while reading XrefStream";
+        // A stream read before (a chain that came back) filled none of them.
+        for (int64_t k : tableFrees)
+            setEntry(k, -1, 0);
+        tableFrees.clear();
     }
     return sectionTrailer;
 }
@@ -354,7 +369,7 @@ bool PdfEngine::readXrefStream(int32_t offset) {
             prev = *p;
         }
 
-        growEntries(*size);
+        // Room is made for the entries the data holds, below, not for /Size.
         const std::string data = getStreamData(stream);
         size_t pos = 0;
         auto field = [&](int64_t width) {
@@ -394,6 +409,11 @@ bool PdfEngine::readXrefStream(int32_t offset) {
         if (own + 1 < xrefEntries.size() && xrefEntries[own + 1] == 0 &&
             (xrefEntries[own] == 0 || xrefEntries[own] == offset))
             xrefEntries[own] = -1;
+        // What the table marked free and this stream left open stays free: older sections
+        // do not fill it.
+        for (int64_t k : tableFrees)
+            setEntry(k, -1, 0);
+        tableFrees.clear();
 
         if (prev < 0)
             return true;
@@ -572,11 +592,13 @@ void PdfEngine::readDocObj() {
     xrefEntries.shrink_to_fit();
 
     // Numbers given out from here on (the /Encrypt dictionary) follow every object read,
-    // whatever /Size said.
+    // whatever /Size said. A /Size past the numbers the cross-reference data has room for
+    // names no object: it would only make the new file's table long, 20 bytes a number.
     size_t highest = objects.size();
     while (highest > 0 && objects[highest - 1] == nullptr)
         --highest;
-    nextNumber = std::max(nextNumber, static_cast<int32_t>(std::max<size_t>(highest, 1)));
+    nextNumber = std::max(std::min(nextNumber, static_cast<int32_t>(count)),
+                          static_cast<int32_t>(std::max<size_t>(highest, 1)));
     trailer->set(PdfNames::Size, std::make_unique<PdfNumber>(nextNumber));
 }
 

@@ -426,8 +426,8 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
     } catch (...) {
         std::string partial = std::move(textBuffer);
         textBuffer.clear();
-        // What was written stays, unless a write failed.
-        output.commit();
+        // A document cut off in the middle is no file to leave: what stood there stays.
+        output.discard();
         if (partial.empty())
             partial = "PdfEngine::writeDocument ::: the document cannot be written";
         return partial;

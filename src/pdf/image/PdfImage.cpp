@@ -141,6 +141,10 @@ void PdfImage::openTiff(const std::string& bytes) {
     const unsigned tailBits = w % 8;
     const unsigned char tailMask =
         tailBits == 0 ? 0xFF : static_cast<unsigned char>(0xFF00u >> tailBits);
+    // The marks below begin with a black pixel: a row that ends in white, as the rows of a scan
+    // do, never keeps the first one, and its strip is decoded once.
+    const unsigned char white = photometric == TiffHandle::photometricMinIsWhite ? 0x00 : 0xFF;
+    const unsigned char firstMark = white ^ 0xA5, secondMark = white ^ 0x5A;
     for (uint32_t s = 0; s < strips; ++s) {
         const uint64_t firstRow = uint64_t{s} * rowsPerStrip;
         if (firstRow >= h)
@@ -159,7 +163,6 @@ void PdfImage::openTiff(const std::string& bytes) {
                 source.errorCount() != errorsBefore)
                 throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
         };
-        constexpr unsigned char firstMark = 0x5A, secondMark = 0xA5;
         decode(firstMark);
         if (std::find(lastRow, lastRow + rowSize, firstMark) != lastRow + rowSize) {
             const std::vector<unsigned char> first(lastRow, lastRow + rowSize);

@@ -13,8 +13,32 @@ namespace {
 const PdfIdentifier* const inheritedKeys[] = {&PdfNames::Resources, &PdfNames::MediaBox,
                                               &PdfNames::CropBox, &PdfNames::Rotate};
 
+// The most values a page copies of a direct value it inherits. A larger one is shared through
+// an object of its own: copied into every page, one large /Resources over many pages would
+// take memory and output without bound.
+constexpr size_t maxCopiedValues = 32;
+
 bool present(const PdfElem* value) {
     return value != nullptr && !value->isNull();
+}
+
+// The values in a direct value, itself included (a reference is one), counted up to limit + 1.
+size_t valuesIn(const PdfElem& value, size_t limit) {
+    size_t n = 1;
+    if (value.isArray()) {
+        const auto& arr = static_cast<const PdfArr&>(value);
+        for (size_t i = 0; i < arr.size() && n <= limit; ++i)
+            if (const PdfElem* element = arr.at(i))
+                n += valuesIn(*element, limit - n);
+    } else if (value.isDict()) {
+        for (const auto& entry : static_cast<const PdfFrame&>(value).entries()) {
+            if (n > limit)
+                break;
+            if (entry.second != nullptr)
+                n += valuesIn(*entry.second, limit - n);
+        }
+    }
+    return n;
 }
 
 // The dictionary a page-tree value stands for (not a stream), or null.
@@ -73,6 +97,13 @@ void PdfPageSet::iteratePages(PdfElem* node, int32_t depth) {
     PdfFrame* dict = dictionaryOf(node);
     if (dict == nullptr)
         throw "PdfPageSet::iteratePages ::: a node of the page tree is not a dictionary";
+    // Something else that a damaged tree names (the catalog, a font) would be typed and given a
+    // box below: the new file would lose it.
+    const PdfElem* type = dict->get(PdfNames::Type);
+    if (dict == catalog ||
+        (type != nullptr && type->isName() && type->getText() != PdfNames::Page.getText() &&
+         type->getText() != PdfNames::Pages.getText()))
+        throw "PdfPageSet::iteratePages ::: a node of the page tree is no page";
     auto* ref = dynamic_cast<PdfEngineRef*>(node);
     PdfElem* kidsValue = dict->get(PdfNames::Kids);
 
@@ -106,9 +137,14 @@ void PdfPageSet::iteratePages(PdfElem* node, int32_t depth) {
     auto record = attributeStack.empty() ? std::make_unique<PdfFrame>()
                                          : std::make_unique<PdfFrame>(*attributeStack.back());
     for (const PdfIdentifier* key : inheritedKeys) {
-        const PdfElem* own = dict->get(*key);
-        if (present(own))
-            record->set(*key, own->clone());
+        if (!present(dict->get(*key)))
+            continue;
+        if (valuesIn(*dict->get(*key), maxCopiedValues) > maxCopiedValues) {
+            std::unique_ptr<PdfEngineRef> shared = document->newReference();
+            document->setObject(dict->remove(*key), shared.get());
+            dict->set(*key, std::move(shared));
+        }
+        record->set(*key, dict->get(*key)->clone());
     }
     attributeStack.push_back(std::move(record));
     const size_t before = pages.size();

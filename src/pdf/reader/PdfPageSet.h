@@ -1,10 +1,12 @@
 // The page list of a document read from a file: the page tree flattened into the references
 // of its pages, in document order. Walking the tree types its nodes (/Pages, /Page), gives
 // each page the attributes it inherits from its ancestors (/Resources, /MediaBox, /CropBox,
-// /Rotate; a US Letter /MediaBox when none is found) and corrects the /Count of every inner
-// node. The tree comes from outside data: a node reached twice (a cycle), a tree deeper than
-// maxDepth, a kid that is not a reference to a dictionary, or /Kids that is not an array
-// fails with a message text.
+// /Rotate; a US Letter /MediaBox when none is found; a large value is first moved into an
+// object of its own, which the node and its pages then refer to) and corrects the /Count of
+// every inner node. The tree comes from outside data: a node reached twice (a cycle), a tree
+// deeper than maxDepth, a kid that is not a reference to a dictionary or is typed as something
+// else than a page or a node (the catalog, a font), or /Kids that is not an array fails with a
+// message text.
 #pragma once
 
 #include <cstdint>

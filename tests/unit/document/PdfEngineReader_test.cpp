@@ -3,10 +3,10 @@
 // afterwards, hostile cross-reference data that must fail with a message text, and the same
 // results from a file as from memory.
 #include "pdf/document/PdfEngine.h"
-#include "pdf/reader/PdfEngineStream.h"
 #include "pdf/objects/PdfFrame.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/reader/PdfEngineStream.h"
 #include "platform/RegularFile.h"
 #include "util/StringUtil.h"
 
@@ -105,6 +105,32 @@ TEST(PdfEngineReader, SizeBelowTheObjectsReadIsRaised) {
     EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)), "5");
     EXPECT_EQ(e.addObject(std::make_unique<PdfNumber>(1))->getObjectNumber(), 5);
     EXPECT_EQ(writeText(e.getObject(4)), "<</Length 5>>stream\n0 0 m\nendstream");
+}
+
+// A /Size far past every number that the cross-reference data lists is not taken: the new
+// file's table would give each number 20 bytes (168 MB for a file of 500 bytes). A hybrid
+// file's stream does not make room for its /Size either.
+TEST(PdfEngineReader, SizeFarPastTheListedNumbersIsNotTaken) {
+    for (bool hybrid : {false, true}) {
+        HandMadePdf p = onePage();
+        std::string trailer = "<< /Size 8388608 /Root 1 0 R >>";
+        if (hybrid) {
+            const size_t streamAt = p.file.size();
+            p.add(9, xrefStream({{9, 1, static_cast<uint32_t>(streamAt), 0}}, 8388608));
+            p.pending.pop_back();
+            trailer = "<< /Size 8388608 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>";
+        }
+        p.section(trailer);
+        PdfEngine e(p.file);
+        ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+        EXPECT_LE(e.getNextNumber(), 1024) << hybrid;
+        EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)),
+                  std::to_string(e.getNextNumber()));
+        TempDir dir;
+        const std::string path = (dir.path() / "new.pdf").string();
+        ASSERT_EQ(e.writeDocument(utf8ToWide(path)), "");
+        EXPECT_LT(std::filesystem::file_size(path), 32 * 1024u) << hybrid;
+    }
 }
 
 TEST(PdfEngineReader, UpdatedFileKeepsTheNewestObjectsAndTrailer) {
@@ -321,6 +347,31 @@ TEST(PdfEngineReader, HybridFileStreamFillsWhatTheTableLeaves) {
     EXPECT_EQ(e.getCompressedObjectCount(), 2);
 }
 
+// A hybrid file's table marks free the numbers it hides in its stream, as hybrid writers do:
+// the stream's entries for them are taken (other readers take them too), or the objects would
+// be missing from the new file without a word, and those in object streams not counted. A
+// number the table frees and the stream leaves alone stays free over an older section.
+TEST(PdfEngineReader, HybridStreamEntriesTakeWhatTheTableMarksFree) {
+    HandMadePdf p = onePage();
+    p.add(6, "(six, older)");
+    p.section("<< /Size 9 /Root 1 0 R >>");
+    p.add(5, "(five, in the stream)");
+    const size_t five = p.offsets[5];
+    p.pending.pop_back();
+    const size_t streamAt = p.file.size();
+    p.add(9, xrefStream({{5, 1, static_cast<uint32_t>(five), 0},
+                         {7, 2, 12, 0},
+                         {9, 1, static_cast<uint32_t>(streamAt), 0}},
+                        10));
+    p.pending.pop_back();
+    p.section("<< /Size 10 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>", {5, 6, 7});
+    PdfEngine e(p.file);
+    ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+    EXPECT_EQ(writeText(e.getObject(5)), "(five, in the stream)");
+    EXPECT_EQ(e.getObject(6), nullptr);
+    EXPECT_EQ(e.getCompressedObjectCount(), 1);
+}
+
 TEST(PdfEngineReader, CrossReferenceStreamsThatCannotBeRead) {
     struct Row {
         const char* what;
@@ -374,6 +425,41 @@ TEST(PdfEngineReader, FileReadsAsMemory) {
     EXPECT_EQ(streamData(fromFile, 4), large);
 }
 
+// A source cut short after it was read fails the rewrite when a stream's data is gone: the
+// new file, half written, is not left at its name, and a file that stood there stays.
+TEST(PdfEngineReader, RewriteOfASourceCutShortLeavesNoFile) {
+    std::string large;
+    while (large.size() < 200 * 1024)
+        large += "0 0 m 10 10 l S\n";
+    HandMadePdf p = onePage(large);
+    p.section("<< /Size 5 /Root 1 0 R >>");
+    for (bool existing : {false, true}) {
+        TempDir dir;
+        const std::string source = dir.write("in.pdf", p.file);
+        const std::string target = (dir.path() / "new.pdf").string();
+        if (existing)
+            dir.write("new.pdf", "an earlier file");
+        RegularFile::Stage stage;
+        int error = 0;
+        PdfEngine e(RegularFileReader::open(source, stage, error));
+        ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+        std::filesystem::resize_file(source, 1000);
+        EXPECT_NE(e.writeDocument(utf8ToWide(target)), "");
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.insert(entry.path().filename().string());
+        const std::set<std::string> expected =
+            existing ? std::set<std::string>{"in.pdf", "new.pdf"} : std::set<std::string>{"in.pdf"};
+        EXPECT_EQ(left, expected);
+        if (existing) {
+            std::ifstream f(target, std::ios::binary);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            EXPECT_EQ(ss.str(), "an earlier file");
+        }
+    }
+}
+
 TEST(PdfEngineReader, ObjectHeaders) {
     auto header = PdfEngine::parseObjectHeader("12 0 obj");
     ASSERT_NE(header, nullptr);
@@ -400,8 +486,9 @@ TEST(PdfEngineReader, FuzzSeedCorpusReplays) {
     const char* source = std::getenv("QEL_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::set<std::string> whole = {
-        "single.pdf", "two_level_tree.pdf",     "incremental_update.pdf",
-        "hybrid.pdf", "img2pdf_linearized.pdf", "encrypted_rc4.pdf"};
+        "single.pdf",          "two_level_tree.pdf",     "incremental_update.pdf",
+        "hybrid.pdf",          "img2pdf_linearized.pdf", "encrypted_rc4.pdf",
+        "shared_resources.pdf"};
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(source) / "fuzz" / "corpus" / "pdf_reader")) {

@@ -291,7 +291,7 @@ TEST(OrvalisPdfEngine, EncryptExistingFileNeverWritesOverItsSource) {
     EXPECT_TRUE(std::filesystem::is_symlink(made));
 }
 
-// The file written beside the new name goes when it cannot take that name's place.
+// A folder under the new name is not replaced, and nothing is left beside it.
 TEST(OrvalisPdfEngine, EncryptExistingFileRemovesWhatItCouldNotPutInPlace) {
     TempDir dir;
     const auto source = plainDocument(dir.path() / "scan.pdf");
@@ -300,7 +300,7 @@ TEST(OrvalisPdfEngine, EncryptExistingFileRemovesWhatItCouldNotPutInPlace) {
     OrvalisPdfEngine facade;
     EXPECT_EQ(facade.encryptExistingFile(wide(source), "V2 (RC4 MD5)", u"", u""), 2);
     EXPECT_EQ(facade.getLastFailure(),
-              "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be put in place");
+              "OrvalisPdfEngine::encryptExistingFile ::: the new file cannot be written");
     EXPECT_TRUE(std::filesystem::is_directory(made));
     EXPECT_EQ(filesIn(dir.path()), 2u);
 }

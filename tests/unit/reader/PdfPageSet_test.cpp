@@ -62,6 +62,50 @@ TEST(PdfPageSet, PagesInheritTheirAncestorsAttributes) {
     EXPECT_EQ(writeText(e.getPagesRoot()->get(PdfNames::Count)), "3");
 }
 
+// A large value that a node passes down is not copied into every page, which would let a small
+// file of many pages under one large /Resources take memory and output without bound: it
+// becomes an object of its own, which the node and its pages refer to. Small values (a box)
+// are still copied.
+TEST(PdfPageSet, LargeInheritedValuesAreSharedNotCopied) {
+    std::string fonts;
+    for (int i = 0; i < 200; ++i)
+        fonts += " /F" + std::to_string(i) + " 5 0 R";
+    std::string kids;
+    for (int k = 10; k < 310; ++k)
+        kids += " " + std::to_string(k) + " 0 R";
+    HandMadePdf p;
+    p.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    p.add(2, "<< /Type /Pages /Kids [" + kids +
+                 "] /Count 300 /MediaBox [0 0 400 300] "
+                 "/Resources << /Font <<" +
+                 fonts + " >> >> >>");
+    p.add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int k = 10; k < 310; ++k)
+        p.add(k, "<< /Type /Page /Parent 2 0 R >>");
+    p.section("<< /Size 310 /Root 1 0 R >>");
+    PdfEngine e(p.file);
+    ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+    ASSERT_EQ(e.getPageSet()->getPageCount(), 300);
+
+    const auto* shared =
+        dynamic_cast<const PdfEngineRef*>(e.getPagesRoot()->get(PdfNames::Resources));
+    ASSERT_NE(shared, nullptr);
+    const int32_t number = shared->getObjectNumber();
+    EXPECT_EQ(number, 310); // the next number after the objects read
+    EXPECT_EQ(
+        writeText(e.getObject(number)), "<</Font<<" + [&] {
+            std::string written;
+            for (int i = 0; i < 200; ++i)
+                written += "/F" + std::to_string(i) + " 5 0 R";
+            return written;
+        }() + ">>>>");
+    EXPECT_EQ(writeText(e.getTrailer()->get(PdfNames::Size)), "311");
+    for (int32_t n = 1; n <= 300; ++n)
+        ASSERT_EQ(writeText(e.getPageSet()->getPage(n)),
+                  "<</Type/Page/Parent 2 0 R/Resources 310 0 R/MediaBox[0 0 400 300]>>")
+            << n;
+}
+
 TEST(PdfPageSet, PageWithoutAnyBoxGetsLetter) {
     PdfEngine e(tree({{2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>"}, {10, "<< >>"}}));
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
@@ -124,7 +168,8 @@ TEST(PdfPageSet, TreesThatCannotBeWalked) {
         const char* what;
         std::string file;
         const char* failure;
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {"a cycle", tree({{2, "<< /Kids [3 0 R] >>"}, {3, "<< /Kids [2 0 R] >>"}}),
          "PdfPageSet::iteratePages ::: a node of the page tree is reached twice"},
         {"a subtree shared twice",
@@ -140,7 +185,21 @@ TEST(PdfPageSet, TreesThatCannotBeWalked) {
         {"/Kids not an array", tree({{2, "<< /Kids 10 0 R >>"}, {10, "<< >>"}}),
          "PdfPageSet::iteratePages ::: /Kids is not an array"},
         {"too deep", tree(chain), "PdfPageSet::iteratePages ::: the page tree is too deep"},
+        // Taken for pages, they would be typed and given a box: the file would be changed.
+        {"a kid that is a font",
+         tree({{2, "<< /Kids [10 0 R 5 0 R] >>"},
+               {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+               {10, "<< >>"}}),
+         "PdfPageSet::iteratePages ::: a node of the page tree is no page"},
+        {"a kid that is the catalog", tree({{2, "<< /Kids [1 0 R] >>"}}),
+         "PdfPageSet::iteratePages ::: a node of the page tree is no page"},
     };
+    // The catalog's /Pages naming the catalog (which has no /Kids) and no /Type to tell.
+    HandMadePdf own;
+    own.add(1, "<< /Pages 1 0 R >>");
+    own.section("<< /Size 2 /Root 1 0 R >>");
+    rows.push_back({"the catalog as the pages root", own.file,
+                    "PdfPageSet::iteratePages ::: a node of the page tree is no page"});
     for (const Row& r : rows) {
         PdfEngine e(r.file);
         EXPECT_EQ(e.readDocument(), 1) << r.what;
