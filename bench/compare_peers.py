@@ -15,7 +15,8 @@ and 2,000 pages (the corpus repeated as needed):
   - with img2pdf;
   - with cat into one file, the input/output floor.
 It prints the best wall time of the runs, pages per second, the ratio of ToPDF to each peer and
-the peak resident memory (/usr/bin/time -v), then checks the targets.
+the peak resident memory (/usr/bin/time -v), then checks the targets (the cancel semaphore's by
+the median of the ratios of the two host runs, which run side by side in each round).
 
     bench/compare_peers.py [--module build/release/qel_PDF.so] [--work build/bench]
                            [--host-exec build/release/bench/host_exec]
@@ -32,6 +33,7 @@ import json
 import os
 import re
 import shutil
+import statistics
 import struct
 import subprocess
 import sys
@@ -205,6 +207,8 @@ def decoded_size(path):
 class Result:
     def __init__(self):
         self.seconds = None
+        # Every run's seconds, one a round.
+        self.times = []
         self.rss_kib = 0
         self.error = None
 
@@ -242,6 +246,7 @@ def keep_best(result, argv, stdout, outputs):
     except RuntimeError as e:
         result.error = str(e)
         return
+    result.times.append(seconds)
     if result.seconds is None or seconds < result.seconds:
         result.seconds = seconds
     result.rss_kib = max(result.rss_kib, rss)
@@ -332,11 +337,18 @@ def check_targets(args, corpus, results):
         plain, aes = row["ToPDF plain"].seconds, row["ToPDF aes256"].seconds
         if plain is None:
             continue
-        event, no_event = row["ToPDF host, event"].seconds, row["ToPDF host, no event"].seconds
-        if event and no_event:
-            verdict("%s %d: with the cancel semaphore %.3f s, without %.3f s: %+.1f%% (at most "
-                    "2%%)" % (set_name, pages, event, no_event, 100 * (event / no_event - 1)),
-                    event <= 1.02 * no_event)
+        event, no_event = row["ToPDF host, event"], row["ToPDF host, no event"]
+        if event.seconds and no_event.seconds:
+            # The two run one after the other in each round: the median of the rounds' ratios
+            # holds less of the machine's other work than the ratio of the best times.
+            if len(event.times) == len(no_event.times):
+                ratio = statistics.median(e / n for e, n in zip(event.times, no_event.times))
+            else:
+                ratio = event.seconds / no_event.seconds
+            verdict("%s %d: with the cancel semaphore %.3f s, without %.3f s (best times); "
+                    "%+.1f%% run by run (median, at most 2%%)" %
+                    (set_name, pages, event.seconds, no_event.seconds, 100 * (ratio - 1)),
+                    ratio <= 1.02)
         if set_name == "jpeg":
             cat, img = row["cat"].seconds, row["img2pdf"].seconds
             if cat:

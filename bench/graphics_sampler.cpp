@@ -7,15 +7,18 @@
 // Every page's content is written by the content builder on the document, so its resources
 // get the names of the document's registries (CS0, Sh1, P0, GS1, ...), and it places the images
 // and forms. The forms are made by hand (the library has no form builder yet), and so is the
-// placement inside a form that places another. The tagged pages' captions are written as text.
+// placement inside a form that places another. The text pages (alignment, turned text, kerning,
+// rendering modes, spacings) are in DejaVu Sans (fonts-dejavu-core) as a TrueType font in code
+// page 1252, embedded as a subset, so that every reader draws the same glyphs.
 //
 // --tagged makes it a tagged document: each page gets a caption "Page N" in a strip above the
 // drawing (the page is 20 points taller, the drawing where it was), the caption and the drawing
 // are marked content of a P and a Figure element (whose /Alt says what the page shows) in a
 // Sect of the page below a Document element, and the parent tree leads from each page back to
-// them. The caption is in Helvetica, a standard font the readers have, named F0.
+// them. The caption is in the text pages' font, written by the builder too.
 #include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
+#include "pdf/font/PdfBaseFont.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
 #include "pdf/graphics/PdfCharSeq.h"
@@ -27,6 +30,7 @@
 #include "pdf/graphics/PdfShadingPattern.h"
 #include "pdf/graphics/PdfTranspGroup.h"
 #include "pdf/graphics/SpotColor.h"
+#include "pdf/graphics/TextChunkList.h"
 #include "pdf/metadata/PdfStructElem.h"
 #include "pdf/metadata/PdfStructTreeRoot.h"
 #include "pdf/objects/PdfArr.h"
@@ -52,6 +56,8 @@ constexpr int32_t pageWidth = 400;
 constexpr int32_t pageHeight = 300;
 // The strip above the drawing that holds the caption of a tagged page.
 constexpr int32_t captionHeight = 20;
+// The font of the text pages and captions.
+constexpr const char* textFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 const ColorOneRaw red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), yellow(255, 255, 0),
     orange(255, 128, 0);
@@ -73,23 +79,30 @@ public:
 class Sampler {
 public:
     // With a structure root the pages are tagged.
-    Sampler(PdfEngine& e, PdfStructTreeRoot* structure) : engine(e), seq(&e) {
+    Sampler(PdfEngine& e, PdfStructTreeRoot* structure, PdfBaseFont& textFont)
+        : engine(e), font(textFont), seq(&e), caption(&e) {
         if (structure != nullptr)
             document = PdfStructElem::create(*structure, name("Document"));
         startPage();
     }
 
     PdfCharSeq& content() { return seq; }
+    PdfBaseFont& textFont() { return font; }
 
     // The page with the content built since the last page and its resources, written at once.
     void addPage(const std::string& what) {
         const int32_t index = pages;
-        const std::string caption = "Page " + intToString(index + 1);
+        const std::string captionText = "Page " + intToString(index + 1);
         std::string text = seq.getContent();
         if (document != nullptr) {
             // Marked content 0 the caption, 1 the drawing, whose state stays inside it.
-            text = "/P <</MCID 0>> BDC BT 0 g " + useCaptionFont() + " 10 Tf 10 " +
-                   intToString(pageHeight + 6) + " Td (" + caption + ") Tj ET EMC\n" +
+            caption.beginText();
+            caption.resetGrayFill();
+            caption.setFontAndSize(font, 10);
+            caption.moveText(10, pageHeight + 6);
+            caption.showPlainText(utf8ToWide(captionText));
+            caption.endText();
+            text = "/P <</MCID 0>> BDC\n" + caption.getContent() + "EMC\n" +
                    "/Figure <</MCID 1>> BDC q\n" + text + "Q EMC\n";
         }
         auto stream = std::make_unique<PdfStream>(text);
@@ -126,33 +139,18 @@ private:
         return std::make_unique<PdfIdentifier>(text, true);
     }
 
-    // The caption's font (F0, the first font the registry names), stored at its first use. A
-    // dictionary of a standard font: the font kinds that the registry's records write are not
-    // there yet.
-    std::string useCaptionFont() {
-        if (captionFont == nullptr) {
-            auto font = std::make_unique<PdfFrame>(PdfNames::Font);
-            font->set(PdfNames::Subtype, std::make_unique<PdfIdentifier>(PdfNames::Type1));
-            font->set(PdfNames::BaseFont, std::make_unique<PdfIdentifier>(PdfNames::Helvetica));
-            font->set(PdfNames::Encoding,
-                      std::make_unique<PdfIdentifier>(PdfNames::WinAnsiEncoding));
-            captionFont = engine.addObject(std::move(font));
-        }
-        return engine.getCurrentPageResources()
-            ->addFont(PdfIdentifier("F0", true), *captionFont)
-            .getText();
-    }
-
     void startPage() {
         auto resources = std::make_shared<PageResources>();
         engine.setCurrentPageResources(resources);
-        seq.nextPage(std::move(resources));
+        seq.nextPage(resources);
+        caption.nextPage(std::move(resources));
     }
 
     PdfEngine& engine;
+    PdfBaseFont& font;
     PdfStructElem* document = nullptr;
-    std::unique_ptr<PdfEngineRef> captionFont;
     PageContent seq;
+    PageContent caption;
     int pages = 0;
 };
 
@@ -826,6 +824,158 @@ void formPage(PdfEngine& e, Sampler& s) {
               "inside another form at 20 20 (half size there, twice that here)");
 }
 
+// ---- Text ----
+
+// A thin light guide the text is aligned on; too light to count as ink.
+void guide(PdfCharSeq& c, double x1, double y1, double x2, double y2) {
+    c.saveState();
+    c.setGrayStroke(0.85);
+    c.setLineWidth(0.5);
+    c.moveTo(x1, y1);
+    c.lineTo(x2, y2);
+    c.stroke();
+    c.restoreState();
+}
+
+void alignmentPage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    guide(c, 200, 160, 200, 295);
+    guide(c, 220, 80, 390, 80);
+    c.beginText();
+    c.setFontAndSize(s.textFont(), 20);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"Leftward", 200, 260, 0);
+    c.showTextAligned(PdfCharSeq::alignCenter, u"Centred", 200, 225, 0);
+    c.showTextAligned(PdfCharSeq::alignRight, u"Rightward", 200, 190, 0);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"Upward", 260, 80, 90);
+    c.showTextAligned(PdfCharSeq::alignCenter, u"Middle", 310, 80, 90);
+    c.showTextAligned(PdfCharSeq::alignRight, u"Topped", 360, 80, 90);
+    c.endText();
+    s.addPage("aligned text at 20 points: Leftward left of x 200 at y 260, Centred centred on it "
+              "at y 225, Rightward right of it at y 190; turned a quarter to the left about "
+              "y 80: Upward starting there at x 260, Middle centred at x 310, Topped ending there "
+              "at x 360");
+}
+
+void turnedTextPage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    c.beginText();
+    c.setFontAndSize(s.textFont(), 20);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"Turned", 380, 270, 180);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"Downward", 30, 240, 270);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"Slanted", 80, 60, 45);
+    c.showTextAligned(PdfCharSeq::alignCenter, u"Tilted", 260, 120, -30);
+    // Back on the identity matrix after the turned ones.
+    c.showTextAligned(PdfCharSeq::alignLeft, u"Level", 200, 30, 0);
+    c.endText();
+    s.addPage("turned text at 20 points: Turned upside down from 380 270, Downward a quarter to "
+              "the right from 30 240, Slanted by 45 degrees from 80 60, Tilted by -30 degrees "
+              "centred on 260 120, Level upright at 200 30");
+}
+
+void kerningPage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    c.beginText();
+    c.setFontAndSize(s.textFont(), 28);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"AVAWAY", 20, 240, 0);
+    c.showTextAlignedKerned(PdfCharSeq::alignLeft, u"AVAWAY", 20, 200, 0);
+    // Kerned and right aligned: the width counts the kerning.
+    c.showTextAlignedKerned(PdfCharSeq::alignRight, u"AVAWAY", 380, 200, 0);
+    c.showTextAligned(PdfCharSeq::alignLeft, u"a(b)c\\", 20, 150, 0);
+    c.setTextMatrix(20, 100);
+    TextChunkList chunks(u"AB");
+    chunks.addAdjustment(120);
+    chunks.addChunk(u"CD");
+    c.showText(chunks);
+    c.endText();
+    s.addPage("kerning at 28 points: AVAWAY as it is at 20 240, kerned with the font's pairs at "
+              "20 200 and right of 380 200; the escaped string a(b)c\\ at 20 150; AB, 120 "
+              "thousandths closer, CD at 20 100");
+}
+
+void renderingModePage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    const double xs[] = {15, 95, 175, 255, 335};
+    c.beginText();
+    c.setFontAndSize(s.textFont(), 12);
+    for (int mode = 0; mode < 5; ++mode)
+        c.showTextAligned(PdfCharSeq::alignLeft,
+                          utf8ToWide("mode " + intToString(mode < 4 ? mode : 7)), xs[mode], 220, 0);
+    c.setFontAndSize(s.textFont(), 60);
+    c.setTextMatrix(xs[0], 120);
+    c.showPlainText(u"III"); // 0: filled, black
+    c.setTextRenderingMode(1);
+    c.setRGBColorStroke(255, 0, 0);
+    c.setLineWidth(1);
+    c.setTextMatrix(xs[1], 120);
+    c.showPlainText(u"III");
+    c.setTextRenderingMode(2);
+    c.setRGBColorFill(255, 255, 0);
+    c.setRGBColorStroke(0, 0, 255);
+    c.setLineWidth(2);
+    c.setTextMatrix(xs[2], 120);
+    c.showPlainText(u"III");
+    c.setTextRenderingMode(3);
+    c.setTextMatrix(xs[3], 120);
+    c.showPlainText(u"III");
+    c.endText();
+    // 7: the glyphs clip the green square painted after the text object.
+    c.saveState();
+    c.beginText();
+    c.setTextRenderingMode(7);
+    c.setFontAndSize(s.textFont(), 60);
+    c.setTextMatrix(xs[4], 120);
+    c.showPlainText(u"III");
+    c.endText();
+    c.setRGBColorFill(0, 255, 0);
+    fillRect(c, xs[4] - 5, 110, 60, 60);
+    c.restoreState();
+    s.addPage("text rendering modes, III at 60 points on the baseline y 120: 0 filled black at "
+              "x 15, 1 stroked red 1 wide at 95, 2 filled yellow and stroked blue 2 wide at 175, "
+              "3 invisible at 255, 7 a clip of a green square at 335; labels above");
+}
+
+void spacingPage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    const std::u16string text = u"spaced out text";
+    c.beginText();
+    c.setFontAndSize(s.textFont(), 16);
+    c.showTextAligned(PdfCharSeq::alignLeft, text, 20, 260, 0);
+    c.setCharacterSpacing(4);
+    c.showTextAligned(PdfCharSeq::alignLeft, text, 20, 225, 0);
+    c.setCharacterSpacing(0);
+    c.setWordSpacing(12);
+    c.showTextAligned(PdfCharSeq::alignLeft, text, 20, 190, 0);
+    c.setCharacterSpacing(2);
+    c.setWordSpacing(8);
+    c.showTextAligned(PdfCharSeq::alignLeft, text, 20, 155, 0);
+    c.setCharacterSpacing(0);
+    c.setWordSpacing(0);
+    c.setHorizontalScaling(150);
+    c.showTextAligned(PdfCharSeq::alignLeft, text, 20, 120, 0);
+    c.setHorizontalScaling(100);
+    // The width of the right aligned line counts both spacings.
+    c.setCharacterSpacing(4);
+    c.setWordSpacing(12);
+    c.showTextAligned(PdfCharSeq::alignRight, text, 380, 85, 0);
+    // The next line with its own spacings: word 6, character 1.
+    c.setTextMatrix(20, 70);
+    c.setLeading(20);
+    c.newlineShowText(6, 1, text);
+    c.endText();
+    s.addPage("spacings at 16 points, spaced out text from x 20: as it is at y 260, character "
+              "spacing 4 at 225, word spacing 12 at 190, both 2 and 8 at 155, horizontal "
+              "scaling 150 at 120, both 4 and 12 right of 380 85, and word 6 and character 1 "
+              "set by the next-line operator at y 50");
+}
+
+void textPages(Sampler& s) {
+    alignmentPage(s);
+    turnedTextPage(s);
+    kerningPage(s);
+    renderingModePage(s);
+    spacingPage(s);
+}
+
 int usage() {
     std::fprintf(stderr, "usage: graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf\n");
     return 2;
@@ -871,7 +1021,10 @@ int main(int argc, char** argv) {
         std::unique_ptr<PdfStructTreeRoot> structure;
         if (tagged)
             structure = std::make_unique<PdfStructTreeRoot>(&engine);
-        Sampler sampler(engine, structure.get());
+        std::shared_ptr<PdfBaseFont> textFont = PdfBaseFont::createFont(textFontPath, "1252", true);
+        if (textFont == nullptr)
+            throw "graphics_sampler ::: the text font cannot be read";
+        Sampler sampler(engine, structure.get(), *textFont);
         axialPages(engine, sampler);
         radialPages(engine, sampler);
         functionPages(engine, sampler);
@@ -886,6 +1039,7 @@ int main(int argc, char** argv) {
         statePage(sampler);
         imagePage(engine, sampler);
         formPage(engine, sampler);
+        textPages(sampler);
         if (structure != nullptr) {
             PdfFrame* catalog = engine.getCatalog();
             catalog->set(PdfNames::StructTreeRoot, PdfStructTreeRoot::finish(std::move(structure)));

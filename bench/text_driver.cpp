@@ -2,8 +2,13 @@
 // facade's addText: the font from the factory, the document font record's codes, a text page
 // each, the font written at the end (subset to what was shown, or whole). For profilers and
 // for the reader tests, without a host.
-//   text_driver [--encoding NAME] [--whole] [--size PT] [--pdfa ICC] [--aes256 USER OWNER]
-//               [--standard-fonts DIR] [--glyph-list FILE] out.pdf FONT TEXTFILE
+//   text_driver [--encoding NAME] [--whole] [--size PT] [--lines N] [--pdfa ICC]
+//               [--aes256 USER OWNER] [--standard-fonts DIR] [--glyph-list FILE]
+//               out.pdf FONT TEXTFILE
+// With --lines N the lines go N a page through the content builder instead: a page of the
+// document's page list (newPage), a text object with the font named by the document's record,
+// one line below the other at 1.2 times the size, and the page's contents and resources from
+// the builder (addContents). The document subsets the font then, so --whole does not go with it.
 // FONT: a font file (".ttf", ".otf", "file.ttc,N"), an ".afm" file or a standard-14 name.
 // Without --encoding a font file goes the Identity-H road (a Unicode font) and a Type 1 font
 // "1252". The pages are written to the file 64 at a time. Exits non-zero with the message text
@@ -14,6 +19,7 @@
 #include "pdf/font/PdfDocFontInfo.h"
 #include "pdf/font/PdfFontNames.h"
 #include "pdf/font/T1F.h"
+#include "pdf/graphics/PdfCharSeq.h"
 #include "pdf/objects/PdfIdentifier.h"
 #include "platform/RegularFile.h"
 #include "plugin/OrvalisPdfEngine.h"
@@ -29,6 +35,7 @@
 
 namespace {
 
+constexpr int32_t a4Width = 595;
 constexpr int32_t a4Height = 842;
 constexpr int32_t margin = 36;
 // Text pages are small: they are written a batch at a time.
@@ -40,9 +47,9 @@ int fail(const std::string& message) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: text_driver [--encoding NAME] [--whole] [--size PT] [--pdfa ICC] "
-                         "[--aes256 USER OWNER] [--standard-fonts DIR] [--glyph-list FILE] out.pdf "
-                         "FONT TEXTFILE\n");
+    std::fprintf(stderr, "usage: text_driver [--encoding NAME] [--whole] [--size PT] [--lines N] "
+                         "[--pdfa ICC] [--aes256 USER OWNER] [--standard-fonts DIR] [--glyph-list "
+                         "FILE] out.pdf FONT TEXTFILE\n");
     return 2;
 }
 
@@ -87,11 +94,58 @@ struct Options {
     std::string encoding;
     bool whole = false;
     int32_t size = 12;
+    int32_t linesPerPage = 0; // 0: a page a line through the facade's text road
     std::string icc;
     bool aes256 = false;
     std::string user, owner;
     std::string out, font, textFile;
 };
+
+// A page a line through the facade's text road, with a font record of the driver's own.
+bool textPages(PdfEngine& engine, const std::shared_ptr<PdfBaseFont>& font,
+               const std::vector<std::u16string>& lines, const Options& o) {
+    const std::string resource = "F1";
+    PdfDocFontInfo record(std::make_unique<PdfIdentifier>(resource, true), engine.newReference(),
+                          font);
+    record.setSubset(!o.whole);
+    const int32_t y = a4Height - margin - o.size;
+    std::vector<unsigned char> codes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        codes.clear();
+        record.charsToBytes(lines[i], codes);
+        engine.addTextPage2(std::string(codes.begin(), codes.end()), record.getRef()->clone(),
+                            resource, margin, y, o.size);
+        // The pages go to the file in batches: memory stays at one batch, whatever the length.
+        if ((i + 1) % pagesPerWrite == 0 && !engine.flushObjects())
+            return false;
+    }
+    record.embedToPdfDoc(engine);
+    return true;
+}
+
+// The lines N a page through the content builder on pages of the document's page list; the
+// document's record of the font is written when the document ends.
+bool builderPages(PdfEngine& engine, PdfBaseFont& font, const std::vector<std::u16string>& lines,
+                  const Options& o) {
+    const size_t perPage = static_cast<size_t>(o.linesPerPage);
+    for (size_t first = 0, page = 0; first < lines.size(); first += perPage, ++page) {
+        engine.newPage(a4Width, a4Height);
+        PdfCharSeq seq(&engine);
+        seq.beginText();
+        seq.setFontAndSize(font, o.size);
+        seq.setLeading(1.2 * o.size);
+        seq.setTextMatrix(margin, a4Height - margin - o.size);
+        seq.showPlainText(lines[first]);
+        const size_t end = std::min(lines.size(), first + perPage);
+        for (size_t i = first + 1; i < end; ++i)
+            seq.newlineShowText(lines[i]);
+        seq.endText();
+        engine.addContents(seq);
+        if ((page + 1) % pagesPerWrite == 0 && !engine.flushObjects())
+            return false;
+    }
+    return true;
+}
 
 int run(const Options& o) {
     std::vector<std::u16string> lines;
@@ -136,22 +190,10 @@ int run(const Options& o) {
     }
     PdfEngine& engine = *facade.getEngine();
 
-    const std::string resource = "F1";
-    PdfDocFontInfo record(std::make_unique<PdfIdentifier>(resource, true), engine.newReference(),
-                          font);
-    record.setSubset(!o.whole);
-    const int32_t y = a4Height - margin - o.size;
-    std::vector<unsigned char> codes;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        codes.clear();
-        record.charsToBytes(lines[i], codes);
-        engine.addTextPage2(std::string(codes.begin(), codes.end()), record.getRef()->clone(),
-                            resource, margin, y, o.size);
-        // The pages go to the file in batches: memory stays at one batch, whatever the length.
-        if ((i + 1) % pagesPerWrite == 0 && !engine.flushObjects())
-            return fail("cannot write " + o.out);
-    }
-    record.embedToPdfDoc(engine);
+    const bool written = o.linesPerPage > 0 ? builderPages(engine, *font, lines, o)
+                                            : textPages(engine, font, lines, o);
+    if (!written)
+        return fail("cannot write " + o.out);
     // After the pages, as a conversion sets it: the XMP packet of PDF/A is made from it.
     facade.setDocumentInfo(u"", u"", u"", u"", u"Orvalis");
     discard.done = true;
@@ -178,6 +220,10 @@ int main(int argc, char** argv) {
             o.size = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
             if (o.size <= 0 || o.size > 800)
                 return usage();
+        } else if (arg == "--lines" && left >= 1) {
+            o.linesPerPage = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+            if (o.linesPerPage <= 0 || o.linesPerPage > 1000)
+                return usage();
         } else if (arg == "--pdfa" && left >= 1) {
             o.icc = argv[++i];
         } else if (arg == "--aes256" && left >= 2) {
@@ -202,6 +248,10 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - i != 3)
+        return usage();
+    // The lines of a page fit between the margins; the document subsets the builder's font.
+    if (o.linesPerPage > 0 &&
+        ((o.linesPerPage - 1) * 1.2 * o.size + o.size > a4Height - 2 * margin || o.whole))
         return usage();
     o.out = argv[i];
     o.font = argv[i + 1];

@@ -13,7 +13,12 @@ with the password.
 Tagged (--tagged), each page's caption and drawing are marked content of structure elements:
 pdfinfo finds the document tagged and shows its structure with the captions' text, mupdf leads
 from every page through the parent tree to the elements of its marked content, and the drawing
-renders as it does untagged, below the caption's strip, without a word on the console."""
+renders as it does untagged, below the caption's strip, without a word on the console.
+
+The text pages are in DejaVu Sans, embedded: where each text's ink lies in every rendering is
+computed here from the font's own metrics and outlines (fontTools), for each alignment, turn,
+kerning, rendering mode and spacing; pdftotext gives the text back (escaped characters, kerned
+pairs without a blank) and its word boxes show the alignment, upright and turned."""
 
 import base64
 import math
@@ -26,13 +31,15 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from fontTools.ttLib import TTFont
+
 import pdf_security
 import pdfa_validate
 import qelhost
 
 SAMPLER = os.path.join(qelhost.BUILD_DIR, "bench", "graphics_sampler")
 USER, OWNER = "sampler user", "sampler owner"
-PAGES = 28
+PAGES = 33
 WIDTH, HEIGHT = 400, 300  # points, rendered at 72 dpi: a pixel per point
 CAPTION = 20  # the strip above the drawing of a tagged page
 
@@ -70,7 +77,7 @@ class Rendering:
 
 
 # Edges smoothed as poppler and mupdf smooth them, so that whole pages compare.
-GS_SMOOTH = ["-dGraphicsAlphaBits=4"]
+GS_SMOOTH = ["-dGraphicsAlphaBits=4", "-dTextAlphaBits=4"]
 
 
 def renderers(pdf, out, password=None):
@@ -241,9 +248,159 @@ EXPECTED[11] = [(50, 150, ORANGE), (190, 150, mix(WHITE, ORANGE, .5)), (50, 60, 
 
 # Pages with CMYK colours, which each renderer turns into RGB in its own way.
 CMYK_PAGES = {11, 12, 17, 25}
+# The text pages: Ghostscript fits small glyphs to the pixel grid and smooths their edges in its
+# own way, so its renderings differ more at the edges (mean up to 3.4, 2.4% of samples far off
+# at 16 points); where the ink lies is held to 2 pixels by the text boxes below.
+TEXT_PAGES = set(range(29, 34))
 
 # Shadings are drawn in steps; a step is a few levels.
 TOLERANCE = 8
+
+
+
+# ---- the text pages ----
+
+TEXT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+class Face:
+    """The text font as the document carries it: widths and kerning in thousandths of an em,
+    truncated as the font's /Widths and the builder's kerning are, and the glyphs' outlines."""
+
+    def __init__(self, path):
+        font = TTFont(path)
+        self.upm = font["head"].unitsPerEm
+        self.cmap = font.getBestCmap()
+        self.advances = font["hmtx"].metrics
+        self.glyf = font["glyf"]
+        self.pairs = {}
+        for table in font["kern"].kernTables:
+            if table.format == 0:
+                self.pairs.update(table.kernTable)
+
+    def name(self, ch):
+        return self.cmap[ord(ch)]
+
+    def width(self, ch):
+        return int(self.advances[self.name(ch)][0] * 1000 / self.upm)
+
+    def kerning(self, a, b):
+        return int(self.pairs.get((self.name(a), self.name(b)), 0) * 1000 / self.upm)
+
+    def outline(self, ch):
+        """(xMin, yMin, xMax, yMax) in ems, or None for a glyph without ink."""
+        g = self.glyf[self.name(ch)]
+        if g.numberOfContours == 0:
+            return None
+        return tuple(v / self.upm for v in (g.xMin, g.yMin, g.xMax, g.yMax))
+
+
+FACE = Face(TEXT_FONT)
+
+
+def laid_out(text, size, tc=0, tw=0, scaling=100, kerned=False, adjustments=None):
+    """The text's ink box in text space (x0, y0, x1, y1) and the width the builder gives it (the
+    advances with the spacings between the characters, no spacing behind the last)."""
+    h = scaling / 100
+    pen, x0, y0, x1, y1 = 0, math.inf, math.inf, -math.inf, -math.inf
+    for i, ch in enumerate(text):
+        box = FACE.outline(ch)
+        if box is not None:
+            x0, x1 = min(x0, pen + box[0] * size * h), max(x1, pen + box[2] * size * h)
+            y0, y1 = min(y0, box[1] * size), max(y1, box[3] * size)
+        pen += (FACE.width(ch) * size / 1000 + tc + (tw if ch == " " else 0)) * h
+        if kerned and i + 1 < len(text):
+            pen += FACE.kerning(ch, text[i + 1]) * size / 1000 * h
+        if adjustments and i in adjustments:
+            pen -= adjustments[i] * size / 1000 * h
+    width = pen - (tc + (tw if text[-1] == " " else 0)) * h
+    return (x0, y0, x1, y1), width
+
+
+def placed(text, size, x, y, rotation=0, align=0, **state):
+    """The box in page space of the text placed as showTextAligned places it: the ink box turned
+    about the start, whose corners bound it (exactly so for quarter turns)."""
+    (x0, y0, x1, y1), width = laid_out(text, size, **state)
+    a = math.radians(rotation)
+    c, s = math.cos(a), math.sin(a)
+    if rotation % 90 == 0:
+        c, s = round(c), round(s)
+    sx, sy = x - align / 2 * width * c, y - align / 2 * width * s
+    corners = [(sx + u * c - v * s, sy + u * s + v * c) for u in (x0, x1) for v in (y0, y1)]
+    return (min(p[0] for p in corners), min(p[1] for p in corners),
+            max(p[0] for p in corners), max(p[1] for p in corners))
+
+
+# Page -> the text of its drawing, as poppler reads it from the marked content of the Figure.
+FIGURE_TEXT = {
+    29: "LeftwardCentredRightwardUpwardMiddleTopped",
+    30: "TurnedDownwardSlantedTiltedLevel",
+    31: "AVAWAY" * 3 + "a(b)c\\ABCD",
+    32: "mode 0mode 1mode 2mode 3mode 7" + "I" * 15,
+    33: "spaced out text" * 7,
+}
+
+# Page -> (label, box in page space, exact): where the ink of each text lies. The box of a text
+# turned by other than a quarter turn bounds its ink from outside.
+TEXT_BOXES = {
+    29: [("Leftward", placed("Leftward", 20, 200, 260), True),
+         ("Centred", placed("Centred", 20, 200, 225, align=1), True),
+         ("Rightward", placed("Rightward", 20, 200, 190, align=2), True),
+         ("Upward", placed("Upward", 20, 260, 80, 90), True),
+         ("Middle", placed("Middle", 20, 310, 80, 90, align=1), True),
+         ("Topped", placed("Topped", 20, 360, 80, 90, align=2), True)],
+    30: [("Turned", placed("Turned", 20, 380, 270, 180), True),
+         ("Downward", placed("Downward", 20, 30, 240, 270), True),
+         ("Slanted", placed("Slanted", 20, 80, 60, 45), False),
+         ("Tilted", placed("Tilted", 20, 260, 120, -30, align=1), False),
+         ("Level", placed("Level", 20, 200, 30), True)],
+    31: [("plain", placed("AVAWAY", 28, 20, 240), True),
+         ("kerned", placed("AVAWAY", 28, 20, 200, kerned=True), True),
+         ("kerned right", placed("AVAWAY", 28, 380, 200, align=2, kerned=True), True),
+         ("escaped", placed("a(b)c\\", 28, 20, 150), True),
+         ("adjusted", placed("ABCD", 28, 20, 100, adjustments={1: 120}), True)],
+    33: [(label, placed("spaced out text", 16, x, y, align=align, **state), True)
+         for label, x, y, align, state in (
+             ("plain", 20, 260, 0, {}), ("character", 20, 225, 0, {"tc": 4}),
+             ("word", 20, 190, 0, {"tw": 12}), ("both", 20, 155, 0, {"tc": 2, "tw": 8}),
+             ("scaled", 20, 120, 0, {"scaling": 150}),
+             ("both, right", 380, 85, 2, {"tc": 4, "tw": 12}),
+             ("next line", 20, 50, 0, {"tc": 1, "tw": 6}))],
+}
+
+# The rendering modes: III at 60 points on y 120, each stem a rectangle of the glyph's box.
+MODE_XS = (15, 95, 175, 255, 335)
+I_BOX = FACE.outline("I")
+I_WIDTH = FACE.width("I") * 60 / 1000
+
+
+def stem_middle(x, n=0):
+    return (x + n * I_WIDTH + (I_BOX[0] + I_BOX[2]) / 2 * 60,
+            120 + (I_BOX[1] + I_BOX[3]) / 2 * 60)
+
+
+TEXT_BOXES[32] = [("mode %d" % m, placed("III", 60, x, 120), m != 1)
+                  for m, x in zip((0, 1, 2, 7), MODE_XS[:3] + MODE_XS[4:])]
+EXPECTED[32] = (
+    [stem_middle(MODE_XS[0], n) + (BLACK,) for n in range(3)] +
+    [stem_middle(MODE_XS[1], n) + (WHITE,) for n in range(3)] +
+    [stem_middle(MODE_XS[2], n) + (YELLOW,) for n in range(3)] +
+    [stem_middle(MODE_XS[3], n) + (WHITE,) for n in range(3)] +
+    [stem_middle(MODE_XS[4], n) + (GREEN,) for n in range(3)] +
+    # Inside the green square, outside the glyphs that clip it.
+    [(MODE_XS[4] - 3, 140, WHITE), (MODE_XS[4] + I_WIDTH - 1, 140, WHITE),
+     (MODE_XS[4] + 2 * I_WIDTH + 3, 160, WHITE)])
+# Nothing drawn by the invisible text: the box around its place stays white.
+BLANK = {32: [(MODE_XS[3] - 5, 110, MODE_XS[3] + 3 * I_WIDTH + 5, 170)]}
+# Colours that must show on a page: the strokes of modes 1 and 2.
+INKS = {32: [("red stroke", (MODE_XS[1] - 3, 110, MODE_XS[1] + 3 * I_WIDTH + 3, 170), RED),
+             ("blue stroke", (MODE_XS[2] - 3, 110, MODE_XS[2] + 3 * I_WIDTH + 3, 170), BLUE)]}
+# A pixel edge from the glyph's outline, smoothed by the renderer.
+INK_TOLERANCE = 2
+
+
+def is_ink(pixel):
+    return 765 - sum(pixel) > 200
 
 
 class GraphicsSampler(unittest.TestCase):
@@ -304,8 +461,8 @@ class GraphicsSampler(unittest.TestCase):
 
     def test_tagged_structure_as_poppler_and_mupdf_read_it(self):
         expected = "Document\n" + "".join(
-            '  Sect\n    P (block)\n      "Page %d"\n    Figure\n      ""\n' % n
-            for n in range(1, PAGES + 1))
+            '  Sect\n    P (block)\n      "Page %d"\n    Figure\n      "%s"\n'
+            % (n, FIGURE_TEXT.get(n, "")) for n in range(1, PAGES + 1))
         for path, options in ((self.tagged, []), (self.tagged_encrypted, ["-upw", USER])):
             r = run(["pdfinfo"] + options + [path])
             self.assertEqual((r.returncode, r.stderr), (0, b""), r.stderr)
@@ -355,7 +512,8 @@ class GraphicsSampler(unittest.TestCase):
                 differences = list(map(abs, map(operator.sub, a, b)))
                 mean = sum(differences) / len(differences)
                 far = sum(1 for d in differences if d > 48) / len(differences)
-                self.assertTrue(mean <= 2 and far <= 0.02,
+                mean_limit, far_limit = (4, 0.03) if page in TEXT_PAGES else (2, 0.02)
+                self.assertTrue(mean <= mean_limit and far <= far_limit,
                                 "page %d: poppler and %s differ by %.2f on average, %.2f%% of "
                                 "samples by more than 48" % (page, name, mean, 100 * far))
 
@@ -382,6 +540,37 @@ class GraphicsSampler(unittest.TestCase):
             self.assertTrue(r.returncode != 0 or not any(os.path.exists(f) for f in files),
                             name)
             self.assertNotEqual(console_of(r), "", name)
+
+    def test_text_as_pdftotext_reads_it(self):
+        # Escaped characters come back as they were, kerned pairs without a blank between them.
+        r = run(["pdftotext", "-raw", "-f", "31", "-l", "31", self.plain, "-"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(r.stdout.decode().split("\n")[:4],
+                         ["AVAWAY", "AVAWAY AVAWAY", "a(b)c\\", "ABCD"])
+        r = run(["pdftotext", "-raw", "-f", "33", "-l", "33", self.plain, "-"])
+        self.assertIn("spaced out text\n", r.stdout.decode())
+
+        # The word boxes (y from the top): the advance of each word, from the font's widths,
+        # placed left of, centred on and right of x 200, and of y 80 turned a quarter.
+        r = run(["pdftotext", "-bbox", "-f", "29", "-l", "29", self.plain, "-"])
+        words = {m.group(5): tuple(float(m.group(i)) for i in range(1, 5)) for m in re.finditer(
+            r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">'
+            r'([^<]*)</word>', r.stdout.decode())}
+        self.assertEqual(set(words), {"Leftward", "Centred", "Rightward", "Upward", "Middle",
+                                      "Topped"})
+        for word, align, x in (("Leftward", 0, None), ("Centred", 1, None),
+                               ("Rightward", 2, None), ("Upward", 0, 260), ("Middle", 1, 310),
+                               ("Topped", 2, 360)):
+            x0, y0, x1, y1 = words[word]
+            width = laid_out(word, 20)[1]
+            # Along the text, from its start to its end: rightwards, or up the page when turned.
+            start, end, anchor = (x0, x1, 200) if x is None else (HEIGHT - y1, HEIGHT - y0, 80)
+            self.assertAlmostEqual(end - start, width, delta=0.05, msg=word)
+            self.assertAlmostEqual(start + align / 2 * width, anchor, delta=0.05, msg=word)
+            if x is not None:
+                # Across: the turned words' tops face left of their x, the descent right of it.
+                self.assertLess(x0, x - 10, word)
+                self.assertAlmostEqual(x1, x + 0.24 * 20, delta=0.5, msg=word)
 
     def test_mupdf_traces_the_paths_drawn(self):
         for page, want in TRACE.items():
@@ -410,6 +599,7 @@ class GraphicsSampler(unittest.TestCase):
                         self.assertAlmostEqual(g, w, delta=2e-4, msg="%s: %s" % (where, seg))
 
     def assertPixels(self, rendering):
+        self.assertText(rendering)
         for page, points in EXPECTED.items():
             for x, y, want in points:
                 got = rendering.pixel(page, x, y)
@@ -423,6 +613,61 @@ class GraphicsSampler(unittest.TestCase):
                                 "%s, page %d: %s at %s but %s at %s"
                                 % (rendering.name, page, pa, a, pb, b))
                 self.assertNotEqual(pa, WHITE, (rendering.name, page, a))
+
+
+    def assertText(self, rendering):
+        for page, texts in TEXT_BOXES.items():
+            for label, (x0, y0, x1, y1), exact in texts:
+                where = "%s, page %d, %s" % (rendering.name, page, label)
+                m = INK_TOLERANCE + 4
+                found = ink_box(rendering, page, (x0 - m, y0 - m, x1 + m, y1 + m))
+                self.assertIsNotNone(found, where + ": no ink")
+                if exact:
+                    for got, want in zip(found, (x0, y0, x1, y1)):
+                        self.assertLessEqual(abs(got - want), INK_TOLERANCE,
+                                             "%s: ink %s, expected %s"
+                                             % (where, found, (x0, y0, x1, y1)))
+                else:
+                    self.assertTrue(found[0] >= x0 - INK_TOLERANCE and
+                                    found[1] >= y0 - INK_TOLERANCE and
+                                    found[2] <= x1 + INK_TOLERANCE and
+                                    found[3] <= y1 + INK_TOLERANCE,
+                                    "%s: ink %s outside %s" % (where, found, (x0, y0, x1, y1)))
+                    # It fills its bounds at least half way each way.
+                    self.assertGreater(found[2] - found[0], (x1 - x0) / 2, where)
+                    self.assertGreater(found[3] - found[1], (y1 - y0) / 2, where)
+        for page, boxes in BLANK.items():
+            for box in boxes:
+                self.assertIsNone(ink_box(rendering, page, box),
+                                  "%s, page %d: ink in %s" % (rendering.name, page, box))
+        for page, inks in INKS.items():
+            for label, box, colour in inks:
+                count = sum(1 for p in pixels_in(rendering, page, box)
+                            if all(abs(a - b) <= 96 for a, b in zip(p, colour)))
+                self.assertGreater(count, 40, "%s, page %d: %s" % (rendering.name, page, label))
+
+
+def pixels_in(rendering, page, box):
+    x0, y0, x1, y1 = box
+    for y in range(max(0, math.floor(y0)), min(HEIGHT, math.ceil(y1))):
+        for x in range(max(0, math.floor(x0)), min(WIDTH, math.ceil(x1))):
+            yield rendering.pixel(page, x, y)
+
+
+def ink_box(rendering, page, box):
+    """The box (x0, y0, x1, y1) in page space of the ink pixels within the box, or None; the
+    pixel of column x covers x to x + 1."""
+    x0, y0, x1, y1 = box
+    found = None
+    for y in range(max(0, math.floor(y0)), min(HEIGHT, math.ceil(y1))):
+        for x in range(max(0, math.floor(x0)), min(WIDTH, math.ceil(x1))):
+            if is_ink(rendering.pixel(page, x, y)):
+                if found is None:
+                    found = [x, y, x + 1, y + 1]
+                else:
+                    found = [min(found[0], x), min(found[1], y), max(found[2], x + 1),
+                             max(found[3], y + 1)]
+    return found
 
 
 # ---- the paths as mupdf's trace shows them ----
@@ -605,11 +850,11 @@ class ResourceWalk:
     resources, and every resource resolves to an object of its kind, down to the functions."""
 
     # The pages whose content names resources (the others draw paths in device colours).
-    NAMING_PAGES = set(range(1, 18)) | {25, 26, 27, 28}
+    NAMING_PAGES = set(range(1, 18)) | set(range(25, PAGES + 1))
 
     # Operator -> the resource category of the name before it.
     OPERATORS = {b"sh": "/Shading", b"gs": "/ExtGState", b"Do": "/XObject", b"cs": "/ColorSpace",
-                 b"CS": "/ColorSpace", b"scn": "/Pattern", b"SCN": "/Pattern"}
+                 b"CS": "/ColorSpace", b"scn": "/Pattern", b"SCN": "/Pattern", b"Tf": "/Font"}
 
     def __init__(self, case, objects):
         self.case = case
@@ -647,10 +892,15 @@ class ResourceWalk:
 
     def content(self, data, resources_value, names_some=False):
         resources, _ = self.resolve(resources_value)
+        # Strings first, so that nothing in them reads as a name or an operator.
+        data = re.sub(rb"\((?:\\.|[^\\()])*\)", b" ", data)
         tokens = re.findall(rb"/[^\s/\[\]()<>{}%]+|[A-Za-z]+\*?|[-+.\d]+", data)
         used = 0
-        for previous, token in zip(tokens, tokens[1:]):
+        for i, token in enumerate(tokens):
             category = self.OPERATORS.get(token)
+            # Tf takes the font's name and the size.
+            back = 2 if token == b"Tf" else 1
+            previous = tokens[i - back] if i >= back else b""
             if category is None or not previous.startswith(b"/"):
                 continue
             name = previous.decode()
@@ -676,7 +926,19 @@ class ResourceWalk:
         self.seen.add((category, ref))
         value, stream = self.resolve(ref)
         {"/Shading": self.shading, "/ExtGState": self.gstate, "/XObject": self.xobject,
-         "/ColorSpace": self.colour_space, "/Pattern": self.pattern}[category](value, stream)
+         "/ColorSpace": self.colour_space, "/Pattern": self.pattern,
+         "/Font": self.font}[category](value, stream)
+
+    def font(self, d, stream):
+        # The text font: a TrueType subset of code page 1252 with its widths and program.
+        self.case.assertEqual((d.get("/Type"), d.get("/Subtype")), ("/Font", "/TrueType"), d)
+        self.case.assertRegex(d["/BaseFont"], r"^/[A-Z]{6}\+DejaVuSans$")
+        self.case.assertEqual(d.get("/Encoding"), "/WinAnsiEncoding")
+        widths, _ = self.resolve(d["/Widths"])
+        self.case.assertEqual(len(widths), d["/LastChar"] - d["/FirstChar"] + 1)
+        descriptor, _ = self.resolve(d["/FontDescriptor"])
+        _, program = self.resolve(descriptor["/FontFile2"])
+        self.case.assertIsNotNone(program)
 
     def shading(self, d, stream):
         self.case.assertIn(d.get("/ShadingType"), (1, 2, 3))

@@ -343,6 +343,25 @@ TEST(PdfPagesTree, FailuresAndReferencesOfTheCaller) {
     f.releaseObjects();
 }
 
+// Without a document there is no catalog to link a tree from: the tree fails with a message
+// text, and so does a pages root that is no node.
+TEST(PdfPagesTree, NoCatalogNoRoot) {
+    PdfEngine e; // no document started
+    PdfPagesTree tree(e);
+    tree.appendRef(std::make_unique<PdfEngineRef>(&e, 5, 0));
+    EXPECT_EQ(thrownText([&] { tree.writePageTree(); }), "PdfEngine::addObject ::: no document");
+    EXPECT_EQ(thrownText([&] { e.setPagesRoot(nullptr, PdfEngineRef(&e, 1, 0)); }),
+              "PdfEngine::setPagesRoot ::: no pages node");
+
+    PdfEngine f;
+    f.newDocument();
+    EXPECT_EQ(thrownText([&] { f.setPagesRoot(nullptr, PdfEngineRef(&f, 1, 0)); }),
+              "PdfEngine::setPagesRoot ::: no pages node");
+    EXPECT_EQ(thrownText([&] { f.appendPage(nullptr); }), "PdfEngine::appendPage ::: no page");
+    EXPECT_EQ(writeText(f.getCatalog()->get(PdfNames::Pages)), "1 0 R");
+    f.releaseObjects();
+}
+
 TEST(PdfEnginePages, PageReferencesByNumber) {
     PdfEngine e;
     e.newDocument();
