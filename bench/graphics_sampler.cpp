@@ -5,11 +5,13 @@
 //   graphics_sampler [--aes256 USER OWNER] [--tagged] out.pdf
 //
 // Every page's content is written by the content builder on the document, so its resources
-// get the names of the document's registries (CS0, Sh1, P0, GS1, ...), and it places the images
-// and forms. The forms are made by hand (the library has no form builder yet), and so is the
-// placement inside a form that places another. The text pages (alignment, turned text, kerning,
-// rendering modes, spacings) are in DejaVu Sans (fonts-dejavu-core) as a TrueType font in code
-// page 1252, embedded as a subset, so that every reader draws the same glyphs.
+// get the names of the document's registries (CS0, Sh1, P0, GS1, Fm0, ...), and it places the
+// images and forms. Some forms are made by hand (a form with a /Group, which templates do not
+// carry, and the forms of the page that places them through addXObject), the others are built
+// by the builder as templates, and so are the cells of the tiling patterns. The text pages
+// (alignment, turned text, kerning, rendering modes, spacings) are in DejaVu Sans
+// (fonts-dejavu-core) as a TrueType font in code page 1252, embedded as a subset, so that
+// every reader draws the same glyphs.
 //
 // --tagged makes it a tagged document: each page gets a caption "Page N" in a strip above the
 // drawing (the page is 20 points taller, the drawing where it was), the caption and the drawing
@@ -19,6 +21,7 @@
 #include "pdf/document/PageResources.h"
 #include "pdf/document/PdfEngine.h"
 #include "pdf/font/PdfBaseFont.h"
+#include "pdf/graphics/BorderRect.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
 #include "pdf/graphics/PdfCharSeq.h"
@@ -26,8 +29,10 @@
 #include "pdf/graphics/PdfContentResources.h"
 #include "pdf/graphics/PdfExtGState.h"
 #include "pdf/graphics/PdfFunc.h"
+#include "pdf/graphics/PdfPatPaint.h"
 #include "pdf/graphics/PdfShading.h"
 #include "pdf/graphics/PdfShadingPattern.h"
+#include "pdf/graphics/PdfTemplate.h"
 #include "pdf/graphics/PdfTranspGroup.h"
 #include "pdf/graphics/SpotColor.h"
 #include "pdf/graphics/TextChunkList.h"
@@ -824,6 +829,124 @@ void formPage(PdfEngine& e, Sampler& s) {
               "inside another form at 20 20 (half size there, twice that here)");
 }
 
+// ---- Forms, bordered boxes, tiling patterns ----
+
+void templatePage(Sampler& s, const Spots& spots) {
+    PdfCharSeq& c = s.content();
+    // Drawn once: a yellow card with a black border 6 wide (3 of it inside the box, which
+    // clips), an orange spot square and a blue circle.
+    std::unique_ptr<PdfTemplate> card = c.createTemplate(100, 80);
+    BorderRect face(100, 80);
+    face.setBackgroundColor(&yellow);
+    face.setBorder(BorderRect::BOX);
+    face.setBorderWidth(6);
+    card->rectangle(face);
+    card->setColorFill(&spots.orangeSpot, 1);
+    fillRect(*card, 20, 20, 30, 30);
+    card->setColorFill(&blue);
+    card->circle(75, 40, 15);
+    card->fill();
+    // Placed twice: as it is at 40 150, and half as large again at 200 20.
+    c.addTemplate(card.get(), 40, 150);
+    c.addTemplate(card.get(), 1.5, 0, 0, 1.5, 200, 20);
+    s.addPage("a form placed twice: a yellow card 100 by 80 with a black border, an orange "
+              "spot square and a blue circle, at 40 150 and scaled by 1.5 at 200 20");
+}
+
+void borderPage(Sampler& s) {
+    PdfCharSeq& c = s.content();
+    const GrayColor light(0.8f);
+    const ColorOneRaw sky(0, 128, 255);
+    auto box = [](double l, double b, double r, double t) {
+        BorderRect rect(r, t);
+        rect.setLeft(l);
+        rect.setBottom(b);
+        return rect;
+    };
+    // A box of one width and colour on a background.
+    BorderRect boxed = box(20, 170, 180, 280);
+    boxed.setBorder(BorderRect::BOX);
+    boxed.setBorderWidth(6);
+    boxed.setBorderColor(&blue);
+    boxed.setBackgroundColor(&yellow);
+    c.rectangle(boxed);
+    // The left and right sides alone, in black.
+    BorderRect sides = box(220, 170, 380, 280);
+    sides.setBorder(BorderRect::LEFT | BorderRect::RIGHT);
+    sides.setBorderWidth(8);
+    sides.setBackgroundColor(&light);
+    c.rectangle(sides);
+    // Each side of its own: the right side meets the top of its colour square, the other
+    // corners are mitred.
+    BorderRect mitred = box(20, 20, 180, 140);
+    mitred.setBorder(BorderRect::BOX);
+    mitred.setUseVariableBorders(true);
+    mitred.setBorderWidthTop(20);
+    mitred.setBorderWidthBottom(12);
+    mitred.setBorderWidthLeft(30);
+    mitred.setBorderWidthRight(16);
+    mitred.setBorderColorTop(&red);
+    mitred.setBorderColorRight(&red);
+    mitred.setBorderColorBottom(&blue);
+    mitred.setBorderColorLeft(&green);
+    c.rectangle(mitred);
+    // Each side of its own, but only the top and the left, in the common colour.
+    BorderRect corner = box(220, 20, 380, 140);
+    corner.setBorder(BorderRect::TOP | BorderRect::LEFT);
+    corner.setUseVariableBorders(true);
+    corner.setBorderWidth(10);
+    corner.setBorderColor(&orange);
+    corner.setBackgroundColor(&sky);
+    c.rectangle(corner);
+    s.addPage("bordered boxes: blue 6 wide on yellow; the left and right sides 8 wide on light "
+              "gray; sides of their own widths and colours (top red 20, right red 16, bottom "
+              "blue 12, left green 30) with mitred corners; the top and left alone 10 wide in "
+              "orange on sky blue");
+}
+
+void tilingPages(Sampler& s, const Spots& spots) {
+    PdfCharSeq& c = s.content();
+    // A coloured cell 40 by 40 repeated every 50, from 20 20 (the pattern's matrix): a red
+    // square and a blue circle on the paper, which shows between the cells.
+    std::unique_ptr<PdfPatPaint> tiles = c.createPattern(40, 40, 50, 50);
+    tiles->setPatternMatrix(1, 0, 0, 1, 20, 20);
+    tiles->setColorFill(&red);
+    fillRect(*tiles, 0, 0, 20, 20);
+    tiles->setRGBColorFill(0, 0, 255);
+    tiles->circle(30, 30, 8);
+    tiles->fill();
+    c.setPatternFill(tiles.get());
+    fillRect(c, 20, 20, 360, 260);
+    s.addPage("coloured tiling pattern over 20 20 to 380 280: a red square 20 wide and a blue "
+              "circle in a cell of 40 repeated every 50 from 20 20");
+
+    // An uncoloured cell: a cross 12 wide and 4 thick around 10 10, repeated every 20 across
+    // and 30 up; painted in its default gray, in green and in a spot colour's half tint.
+    // Another, a square of 5 every 10 whose default colour is blue, strokes a line 40 wide.
+    // Edges on whole points: the renderers draw pattern cells with and without smoothing.
+    std::unique_ptr<PdfPatPaint> dots = c.createPattern(20, 20, 20, 30, nullptr);
+    dots->rectangle(4, 8, 12, 4);
+    dots->rectangle(8, 4, 4, 12);
+    dots->fill();
+    std::unique_ptr<PdfPatPaint> squares = c.createPattern(5, 5, 10, 10, &blue);
+    fillRect(*squares, 0, 0, 5, 5);
+    const SpotColor halfOrange(&spots.orangeSpot, 0.5f);
+    c.setPatternFill(dots.get());
+    fillRect(c, 20, 200, 260, 80);
+    c.setPatternFill(dots.get(), &green);
+    fillRect(c, 20, 110, 260, 80);
+    c.setPatternFill(dots.get(), &halfOrange);
+    fillRect(c, 20, 20, 260, 80);
+    c.setPatternStroke(squares.get());
+    c.setLineWidth(40);
+    c.moveTo(340, 20);
+    c.lineTo(340, 280);
+    c.stroke();
+    s.addPage("uncoloured tiling pattern of crosses (12 wide, every 20 across and 30 up) in its "
+              "default gray, in green and in Brand Orange at tint 0.5; a line 40 wide stroked "
+              "with squares of 5 every 10 in their default blue");
+}
+
 // ---- Text ----
 
 // A thin light guide the text is aligned on; too light to count as ink.
@@ -1040,6 +1163,9 @@ int main(int argc, char** argv) {
         imagePage(engine, sampler);
         formPage(engine, sampler);
         textPages(sampler);
+        templatePage(sampler, spots);
+        borderPage(sampler);
+        tilingPages(sampler, spots);
         if (structure != nullptr) {
             PdfFrame* catalog = engine.getCatalog();
             catalog->set(PdfNames::StructTreeRoot, PdfStructTreeRoot::finish(std::move(structure)));

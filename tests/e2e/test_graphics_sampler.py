@@ -18,7 +18,13 @@ renders as it does untagged, below the caption's strip, without a word on the co
 The text pages are in DejaVu Sans, embedded: where each text's ink lies in every rendering is
 computed here from the font's own metrics and outlines (fontTools), for each alignment, turn,
 kerning, rendering mode and spacing; pdftotext gives the text back (escaped characters, kerned
-pairs without a blank) and its word boxes show the alignment, upright and turned."""
+pairs without a blank) and its word boxes show the alignment, upright and turned.
+
+The pages of forms, bordered boxes and tiling patterns: a form placed twice shows at both
+places (mupdf's trace draws it through each placement's matrix, clipped to its box), the
+borders' corners and mitres are where the geometry puts them, and the tiling patterns repeat
+with their steps (the trace's tiles), coloured ones in their own colours and uncoloured ones
+in the colour given, their default gray and blue when none is."""
 
 import base64
 import math
@@ -39,7 +45,7 @@ import qelhost
 
 SAMPLER = os.path.join(qelhost.BUILD_DIR, "bench", "graphics_sampler")
 USER, OWNER = "sampler user", "sampler owner"
-PAGES = 33
+PAGES = 37
 WIDTH, HEIGHT = 400, 300  # points, rendered at 72 dpi: a pixel per point
 CAPTION = 20  # the strip above the drawing of a tagged page
 
@@ -240,6 +246,41 @@ EXPECTED.update({
          (182, 172, RED), (207, 197, BLUE), (212, 170, YELLOW), (230, 170, WHITE),
          (355, 185, RED), (305, 235, BLUE), (360, 240, YELLOW), (360, 280, WHITE),
          (45, 45, RED), (95, 95, BLUE), (110, 40, YELLOW), (130, 40, WHITE)],
+})
+
+# Forms, bordered boxes, tiling patterns.
+LIGHT = (204,) * 3
+MID_GRAY = (128,) * 3
+EXPECTED.update({
+    # The card at 40 150, then scaled by 1.5 at 200 20: yellow, its orange square, its blue
+    # circle, its border (clipped to the box, 3 wide inside it), the paper around it.
+    34: [(50, 220, YELLOW), (75, 185, ORANGE), (115, 190, BLUE), (41, 190, BLACK),
+         (90, 229, BLACK), (30, 190, WHITE), (150, 190, WHITE), (90, 240, WHITE),
+         (215, 125, YELLOW), (252, 72, ORANGE), (312, 80, BLUE), (201, 80, BLACK),
+         (190, 80, WHITE), (360, 80, WHITE), (250, 145, WHITE)],
+    # Blue on yellow; black left and right on light gray; the mitred box; the top and left in
+    # orange on sky.
+    35: [(100, 225, YELLOW), (20, 225, BLUE), (100, 280, BLUE), (180, 200, BLUE),
+         (100, 170, BLUE), (19, 279, BLUE), (100, 287, WHITE), (10, 225, WHITE),
+         (300, 225, LIGHT), (221, 225, BLACK), (378, 225, BLACK), (300, 278, LIGHT),
+         (221, 284, WHITE), (300, 284, WHITE),
+         (100, 130, RED), (176, 136, RED), (170, 130, RED), (172, 80, RED), (100, 25, BLUE),
+         (178, 30, RED), (167, 22, BLUE), (35, 80, GREEN), (23, 125, GREEN), (45, 137, RED),
+         (23, 30, GREEN), (45, 23, BLUE), (100, 80, WHITE),
+         (300, 80, SKY), (300, 135, ORANGE), (225, 80, ORANGE), (225, 135, ORANGE),
+         (377, 80, SKY), (300, 22, SKY)],
+    # Cells of 40 every 50 from 20 20: the red square at 0..20, the blue circle at 30 30, the
+    # paper between the cells and around the rectangle.
+    36: [(25, 25, RED), (75, 125, RED), (325, 275, RED), (50, 50, BLUE), (200, 150, BLUE),
+         (350, 250, BLUE), (45, 25, WHITE), (65, 65, WHITE), (10, 10, WHITE), (390, 150, WHITE),
+         (200, 290, WHITE)],
+    # Crosses every 20 across (centres at x 10 + 20 i) and 30 up (y 10 + 30 j), an arm 4 to
+    # 16 of the cell and the corner between two arms; squares of 5 every 10 along the line.
+    37: [(30, 220, MID_GRAY), (50, 250, MID_GRAY), (270, 250, MID_GRAY), (40, 220, WHITE),
+         (30, 235, WHITE), (25, 220, MID_GRAY), (25, 225, WHITE), (30, 130, GREEN),
+         (50, 160, GREEN), (30, 145, WHITE), (40, 160, WHITE), (30, 40, HALF_ORANGE), (250, 70, HALF_ORANGE), (30, 55, WHITE),
+         (322, 52, BLUE), (352, 272, BLUE), (327, 57, WHITE), (322, 57, WHITE),
+         (310, 150, WHITE), (370, 150, WHITE)],
 })
 
 # Page 11 in RGB and gray, where every renderer agrees on the colour itself.
@@ -758,6 +799,7 @@ GRAY0, RGB_RED, RGB_GREEN, RGB_BLUE = (0,), (1, 0, 0), (0, 1, 0), (0, 0, 1)
 LINE_XS = (20, 110, 200, 290)
 SEPARATION = "Separation(DeviceRGB,Brand Orange)"
 ORANGE_RGB, SKY_RGB = (1, .5, 0), (0, 128 / 255, 1)
+ORANGE_BYTES = (1, 128 / 255, 0)
 CMYK_GOLDEN = (0, .2, .6, 0)
 ROW = (20, 95, 170, 245, 320)
 
@@ -820,9 +862,50 @@ TRACE = {
          fill(rect(20, 160, 80, 80), RGB_RED, transform=(1, 0, 0, -1, 0, 300), alpha=None),
          fill(rect(120, 160, 60, 60), RGB_RED, transform=(1, 0, 0, -1, 0, 300), alpha=None),
          stroke([m(20, 120), l(180, 120)], 1, GRAY0, alpha=None)],
+    # The card through each placement, clipped to its box.
+    34: [entry for placement in ((1, 0, 0, -1, 40, 150), (1.5, 0, 0, -1.5, 200, 280))
+         for entry in (
+             ("clip_path", {"winding": "nonzero", "transform": placement}, rect(0, 0, 100, 80)),
+             fill(rect(0, 0, 100, 80), (1, 1, 0), transform=placement),
+             stroke(rect(0, 0, 100, 80), 6, GRAY0, transform=placement),
+             fill(rect(20, 20, 30, 30), (1,), colorspace=SEPARATION, transform=placement),
+             fill(circle(75, 40, 15), RGB_BLUE, transform=placement))],
+    # Background, border; background, the two sides; the four sides and their corner
+    # triangles; background, the top and the left.
+    35: [fill(rect(20, 170, 160, 110), (1, 1, 0)),
+         stroke(rect(20, 170, 160, 110), 6, RGB_BLUE),
+         fill(rect(220, 170, 160, 110), (.8,), colorspace="DeviceGray"),
+         stroke([m(380, 170), l(380, 280), m(220, 170), l(220, 280)], 8, GRAY0),
+         stroke([m(20, 130), l(180, 130)], 20, RGB_RED, linecap="0,0,0", linejoin="0"),
+         stroke([m(180, 26), l(20, 26)], 12, RGB_BLUE),
+         stroke([m(172, 140), l(172, 32)], 16, RGB_RED),
+         fill([m(180, 20), l(180, 32), l(164, 32)], RGB_RED),
+         stroke([m(35, 120), l(35, 32)], 30, RGB_GREEN),
+         fill([m(20, 140), l(20, 120), l(50, 120)], RGB_GREEN),
+         fill([m(20, 20), l(20, 32), l(50, 32)], RGB_GREEN),
+         fill(rect(220, 20, 160, 120), SKY_RGB),
+         stroke([m(220, 135), l(380, 135)], 10, ORANGE_BYTES),
+         stroke([m(225, 140), l(225, 20)], 10, ORANGE_BYTES)],
+    # One tile of 40 every 50 from 20 20 over the rectangle, the cell drawn once in it.
+    36: [("clip_path", {"winding": "nonzero"}, rect(20, 20, 360, 260)),
+         ("tile", {"view": (0, 0, 40, 40), "xstep": 50, "ystep": 50,
+                   "transform": (1, 0, 0, -1, 20, 280)}, []),
+         fill(rect(0, 0, 20, 20), RGB_RED, transform=(1, 0, 0, -1, 20, 280)),
+         fill(circle(30, 30, 8), RGB_BLUE, transform=(1, 0, 0, -1, 20, 280))],
+    # Each band clipped, its tile of 20 every 20 and 30, the cross in the colour given; the
+    # line's squares of 5 every 10 in blue.
+    37: [entry for y, colour, space in ((200, (128 / 255,) * 3, "DeviceRGB"),
+                                         (110, RGB_GREEN, "DeviceRGB"), (20, (.5,), SEPARATION))
+         for entry in (
+             ("clip_path", {"winding": "nonzero"}, rect(20, y, 260, 80)),
+             ("tile", {"view": (0, 0, 20, 20), "xstep": 20, "ystep": 30}, []),
+             fill(rect(4, 8, 12, 4) + rect(8, 4, 4, 12), colour, colorspace=space))] +
+        [("clip_stroke_path", {}, [m(340, 20), l(340, 280)]),
+         ("tile", {"view": (0, 0, 5, 5), "xstep": 10, "ystep": 10}, []),
+         fill(rect(0, 0, 5, 5), RGB_BLUE)],
 }
 
-DRAWING = ("fill_path", "stroke_path", "clip_path", "clip_stroke_path", "fill_shade")
+DRAWING = ("fill_path", "stroke_path", "clip_path", "clip_stroke_path", "fill_shade", "tile")
 SEGMENT_ATTRIBUTES = {"moveto": ("x", "y"), "lineto": ("x", "y"), "closepath": (),
                       "curveto": ("x1", "y1", "x2", "y2", "x3", "y3")}
 
@@ -850,7 +933,7 @@ class ResourceWalk:
     resources, and every resource resolves to an object of its kind, down to the functions."""
 
     # The pages whose content names resources (the others draw paths in device colours).
-    NAMING_PAGES = set(range(1, 18)) | set(range(25, PAGES + 1))
+    NAMING_PAGES = set(range(1, 18)) | set(range(25, 35)) | {36, 37}
 
     # Operator -> the resource category of the name before it.
     OPERATORS = {b"sh": "/Shading", b"gs": "/ExtGState", b"Do": "/XObject", b"cs": "/ColorSpace",
@@ -949,8 +1032,17 @@ class ResourceWalk:
             self.case.assertEqual(len(d["/Coords"]), coords)
 
     def pattern(self, d, stream):
-        self.case.assertEqual(d.get("/PatternType"), 2)
-        self.shading(*self.resolve(d["/Shading"]))
+        self.case.assertIn(d.get("/PatternType"), (1, 2))
+        if d["/PatternType"] == 2:
+            self.shading(*self.resolve(d["/Shading"]))
+            return
+        # A tiling pattern: a stream of its cell, whose content names its own resources.
+        self.case.assertIsNotNone(stream, "a tiling pattern is a stream")
+        self.case.assertEqual(d.get("/TilingType"), 1)
+        self.case.assertIn(d.get("/PaintType"), (1, 2))
+        self.case.assertEqual(len(d["/BBox"]), 4)
+        self.case.assertTrue(d["/XStep"] != 0 and d["/YStep"] != 0, d)
+        self.content(base64.b64decode(stream["data"]), d["/Resources"])
 
     def gstate(self, d, stream):
         self.case.assertIsInstance(d, dict)
@@ -966,6 +1058,7 @@ class ResourceWalk:
             self.case.assertEqual(len(base64.b64decode(stream["data"])), size)
             return
         self.case.assertEqual(d.get("/Subtype"), "/Form")
+        self.case.assertEqual(len(d["/BBox"]), 4)
         if "/Group" in d:
             group, _ = self.resolve(d["/Group"])
             self.case.assertEqual(group.get("/S"), "/Transparency")
@@ -975,6 +1068,11 @@ class ResourceWalk:
         if value in ("/DeviceRGB", "/DeviceGray", "/DeviceCMYK"):
             return
         self.case.assertIsInstance(value, list)
+        if value[0] == "/Pattern":
+            # An uncoloured tiling pattern's space: its base is a device or spot colour space.
+            self.case.assertEqual(len(value), 2)
+            self.colour_space(*self.resolve(value[1]))
+            return
         self.case.assertEqual(value[0], "/Separation")
         self.case.assertEqual(len(value), 4)
         self.case.assertIn(value[2], ("/DeviceRGB", "/DeviceGray", "/DeviceCMYK"))

@@ -42,7 +42,7 @@ public:
 
     // /ProcSet and the seven dictionaries, which the registry gives up: a second call
     // gives /ProcSet alone.
-    std::unique_ptr<PdfResources> createResources();
+    std::unique_ptr<PdfResources> createResources() override;
     // Merges dict into the dictionary under key, or sets it there when there is none.
     static void putOrMerge(PdfFrame& resources, const PdfIdentifier& key,
                            std::unique_ptr<PdfFrame> dict);

@@ -21,6 +21,8 @@ PdfEngine::PdfEngine(std::string c) : tokenizer(std::move(c)) {}
 PdfEngine::PdfEngine(std::unique_ptr<RegularFileReader> file) : tokenizer(std::move(file)) {}
 
 PdfEngine::~PdfEngine() {
+    // A form that outlives the document must not reach for it.
+    releasePendingForms();
     // What the flushes reported written reaches the file, as it would have without workers.
     try {
         finishQueue();
@@ -238,6 +240,7 @@ void PdfEngine::setCurrentPageResources(std::shared_ptr<PageResources> resources
 
 int32_t PdfEngine::releaseObjects() {
     finishQueue();
+    releasePendingForms();
     pageSet.reset();
     objects.clear();
     objects.shrink_to_fit();

@@ -194,6 +194,23 @@ public:
     // dictionaries registered so far plus one; parameters equal to registered ones (the same
     // entries) are dropped and get that registration's name and reference.
     PdfNamedReference getExtGState(std::unique_ptr<PdfFrame> params) override;
+    // The first time: Fm and the form counter, kept for the form's object number (so its
+    // duplicates share it); 0. A form of another document throws.
+    int32_t registerTemplate(const PdfTemplate& form, int32_t flag) override;
+    const PdfIdentifier& getTemplateName(const PdfTemplate& form) override;
+
+    // ---- Forms and pattern cells being built (PdfEngine_registries.cpp) ----
+    //
+    // Each is stored when its builder goes or, at the latest, when the document ends
+    // (endDocument, writeDocument), in the order they were made; a failure to store one fails
+    // the end of the document. newDocument, releaseObjects and the document's end let go of
+    // them all.
+
+    std::shared_ptr<PdfContentResources> newContentResources() const override;
+    uint64_t addPendingForm(PdfTemplate& form) override;
+    void endPendingForm(uint64_t ticket, const char* failure) noexcept override;
+    // The forms and pattern cells still being built.
+    size_t getPendingForms() const { return pendingForms.size(); }
 
     // ---- Page builders ----
 
@@ -352,6 +369,11 @@ private:
     int32_t takeNumber();
     // Starts the registries afresh for a new document (PdfEngine_registries.cpp).
     void resetRegistries();
+    // Stores every form still being built, then throws the first failure to store one, also
+    // one of a builder gone before.
+    void storePendingForms();
+    // Lets go of every form still being built, unstored.
+    void releasePendingForms() noexcept;
 
     // A new, initialised handler for the flags; throws when there is none.
     void attachHandler(int32_t flags);
@@ -437,6 +459,14 @@ private:
     std::set<uint64_t> shadingPatterns;
     // Parameter dictionaries by their written entries.
     std::map<std::string, PdfNamedReference> extGStates;
+    // Form names by object number.
+    std::map<int32_t, PdfIdentifier> templateNames;
+    int32_t templateCounter = 0;
+    // The forms being built by ticket, in the order they were made; the first failure to
+    // store one.
+    std::map<uint64_t, PdfTemplate*> pendingForms;
+    uint64_t lastFormTicket = 0;
+    const char* formFailure = nullptr;
     std::unique_ptr<PdfFrame> defaultColorSpaces;
 
     int32_t encryptionWorkers = -1;

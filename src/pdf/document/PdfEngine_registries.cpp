@@ -1,14 +1,18 @@
 // The document's registries of the resources that content streams name, so that each is made
 // once per document under one resource name: fonts (F), tiling and shading patterns (P), spot
-// and pattern colour spaces (CS), shadings (Sh) and graphics-state parameters (GS). Every
-// object a registry names is in the document by its end: colour spaces, shadings, shading
+// and pattern colour spaces (CS), shadings (Sh), graphics-state parameters (GS) and forms (Fm).
+// Every object a registry names is in the document by its end: colour spaces, shadings, shading
 // patterns and graphics states are stored as they are registered, fonts are written by their
-// records at the end, tiling patterns by their cells.
+// records at the end, forms and tiling patterns by their builders when these go or when the
+// document ends, whichever comes first.
 #include "pdf/document/PdfEngine.h"
+
+#include "pdf/document/PageResources.h"
 
 #include "pdf/graphics/PdfColorSpot.h"
 #include "pdf/graphics/PdfShading.h"
 #include "pdf/graphics/PdfShadingPattern.h"
+#include "pdf/graphics/PdfTemplate.h"
 #include "pdf/graphics/SpotColor.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
@@ -48,6 +52,11 @@ void PdfEngine::resetRegistries() {
     shadings.clear();
     shadingPatterns.clear();
     extGStates.clear();
+    templateNames.clear();
+    templateCounter = 0;
+    // Forms of the document before are not stored into this one.
+    releasePendingForms();
+    formFailure = nullptr;
 }
 
 DocumentFont* PdfEngine::getFontInfo(DocumentFontSource& font) {
@@ -185,4 +194,64 @@ PdfNamedReference PdfEngine::getExtGState(std::unique_ptr<PdfFrame> params) {
     std::unique_ptr<PdfEngineRef> ref = addObject(std::move(params));
     return extGStates.emplace(std::move(entries), PdfNamedReference{std::move(name), *ref})
         .first->second;
+}
+
+int32_t PdfEngine::registerTemplate(const PdfTemplate& form, int32_t) {
+    if (form.getEngine() != static_cast<PdfGraphicsDocument*>(this))
+        throw "PdfEngine::registerTemplate ::: the template belongs to another document";
+    if (form.getReference() == nullptr)
+        throw "PdfEngine::registerTemplate ::: the template has no reference";
+    const int32_t number = form.getReference()->getObjectNumber();
+    if (templateNames.count(number) == 0)
+        templateNames.emplace(number, countedName("Fm", templateCounter,
+                                                  "PdfEngine::registerTemplate ::: no template "
+                                                  "name left"));
+    return 0;
+}
+
+const PdfIdentifier& PdfEngine::getTemplateName(const PdfTemplate& form) {
+    registerTemplate(form, 0);
+    return templateNames.find(form.getReference()->getObjectNumber())->second;
+}
+
+// ---- Forms and pattern cells being built ----
+
+std::shared_ptr<PdfContentResources> PdfEngine::newContentResources() const {
+    return std::make_shared<PageResources>();
+}
+
+uint64_t PdfEngine::addPendingForm(PdfTemplate& form) {
+    pendingForms.emplace(++lastFormTicket, &form);
+    return lastFormTicket;
+}
+
+void PdfEngine::endPendingForm(uint64_t ticket, const char* failure) noexcept {
+    pendingForms.erase(ticket);
+    if (failure != nullptr && formFailure == nullptr)
+        formFailure = failure;
+}
+
+void PdfEngine::storePendingForms() {
+    while (!pendingForms.empty()) {
+        auto first = pendingForms.begin();
+        PdfTemplate* form = first->second;
+        try {
+            // Takes itself out once stored.
+            form->writeObject();
+        } catch (const char* text) {
+            endPendingForm(first->first, text);
+            form->releaseDocument();
+        } catch (...) {
+            endPendingForm(first->first, "PdfEngine::endDocument ::: a form cannot be stored");
+            form->releaseDocument();
+        }
+    }
+    if (formFailure != nullptr)
+        throw formFailure;
+}
+
+void PdfEngine::releasePendingForms() noexcept {
+    for (auto& [ticket, form] : pendingForms)
+        form->releaseDocument();
+    pendingForms.clear();
 }

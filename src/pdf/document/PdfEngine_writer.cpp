@@ -352,7 +352,9 @@ bool PdfEngine::endDocument() {
     // document.
     finishQueue();
     try {
-        // A font that cannot be written fails the document: its pages refer to it.
+        // Forms first: their content may name fonts. One that cannot be stored fails the
+        // document, and so does a font that cannot be written: pages refer to them.
+        storePendingForms();
         embedFonts(true);
         endSecurity();
         if (isPdfA())
@@ -376,6 +378,8 @@ bool PdfEngine::endDocument() {
     // Their objects are in the file: nothing may name them again.
     extGStates.clear();
     patternNames.clear();
+    templateNames.clear();
+    releasePendingForms();
     // Put in place unless a write failed: an unfinished file stays, as it was written.
     const bool written = output.commit();
     return ok && written;
@@ -395,6 +399,7 @@ std::string PdfEngine::writeDocument(const std::u16string& path) {
         finishQueue();
         if (!openOutput(output, path))
             return "PdfEngine::writeDocument ::: the file cannot be written";
+        storePendingForms();
         embedFonts(false);
         // Written once: a second pass must not write them again.
         for (std::unique_ptr<DocumentFont>& record : fontRecords)

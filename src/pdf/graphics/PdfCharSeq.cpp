@@ -1,13 +1,16 @@
 #include "pdf/graphics/PdfCharSeq.h"
 
+#include "pdf/graphics/BorderRect.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
 #include "pdf/graphics/PdfColorSpaceDetails.h"
 #include "pdf/graphics/PdfContentResources.h"
 #include "pdf/graphics/PdfExtGState.h"
 #include "pdf/graphics/PdfGraphicsDocument.h"
+#include "pdf/graphics/PdfPatPaint.h"
 #include "pdf/graphics/PdfShading.h"
 #include "pdf/graphics/PdfShadingPattern.h"
+#include "pdf/graphics/PdfTemplate.h"
 #include "pdf/graphics/PdfTilingPaint.h"
 #include "pdf/graphics/SpotColor.h"
 #include "util/NumberText.h"
@@ -45,10 +48,12 @@ bool allFinite(std::initializer_list<double> values) {
 } // namespace
 
 PdfCharSeq::PdfCharSeq(PdfGraphicsDocument* e)
-    : engine(e), state(std::make_unique<PdfGraphicsState>()) {
+    : PdfCharSeq(e, e != nullptr ? e->getContentResources() : nullptr) {}
+
+PdfCharSeq::PdfCharSeq(PdfGraphicsDocument* e, std::shared_ptr<PdfContentResources> resources)
+    : pageResources(std::move(resources)), engine(e), state(std::make_unique<PdfGraphicsState>()) {
     if (engine != nullptr) {
         separator = "\r\n";
-        pageResources = engine->getContentResources();
         inlineImageAbbreviations();
     } else {
         // Operators glued together would not read.
@@ -158,6 +163,8 @@ void PdfCharSeq::setDefaultColorspace(const PdfIdentifier& name, std::unique_ptr
 
 // ---- Colours ----
 
+void PdfCharSeq::checkNoColor() const {}
+
 void PdfCharSeq::components(const double* values, size_t count, const char* operator_) {
     for (size_t i = 0; i < count; ++i) {
         if (i > 0)
@@ -168,75 +175,91 @@ void PdfCharSeq::components(const double* values, size_t count, const char* oper
 }
 
 void PdfCharSeq::setGrayFill(double gray) {
+    checkNoColor();
     number(gray);
     op(" g");
 }
 
 void PdfCharSeq::resetGrayFill() {
+    checkNoColor();
     op("0 g");
 }
 
 void PdfCharSeq::setGrayStroke(double gray) {
+    checkNoColor();
     number(gray);
     op(" G");
 }
 
 void PdfCharSeq::resetGrayStroke() {
+    checkNoColor();
     op("0 G");
 }
 
 void PdfCharSeq::setRGBColorFillF(double red, double green, double blue) {
+    checkNoColor();
     const double v[] = {red, green, blue};
     components(v, 3, " rg");
 }
 
 void PdfCharSeq::resetRGBColorFill() {
+    checkNoColor();
     op("0 g");
 }
 
 void PdfCharSeq::setRGBColorStrokeF(double red, double green, double blue) {
+    checkNoColor();
     const double v[] = {red, green, blue};
     components(v, 3, " RG");
 }
 
 void PdfCharSeq::resetRGBColorStroke() {
+    checkNoColor();
     op("0 G");
 }
 
 void PdfCharSeq::setCMYKColorFillF(double cyan, double magenta, double yellow, double black) {
+    checkNoColor();
     const double v[] = {cyan, magenta, yellow, black};
     components(v, 4, " k");
 }
 
 void PdfCharSeq::resetCMYKColorFill() {
+    checkNoColor();
     op("0 0 0 1 k");
 }
 
 void PdfCharSeq::setCMYKColorStrokeF(double cyan, double magenta, double yellow, double black) {
+    checkNoColor();
     const double v[] = {cyan, magenta, yellow, black};
     components(v, 4, " K");
 }
 
 void PdfCharSeq::resetCMYKColorStroke() {
+    checkNoColor();
     op("0 0 0 1 K");
 }
 
 void PdfCharSeq::setCMYKColorStroke(int32_t cyan, int32_t magenta, int32_t yellow, int32_t black) {
+    checkNoColor();
     const double v[] = {lowByte(cyan), lowByte(magenta), lowByte(yellow), lowByte(black)};
     components(v, 4, " K");
 }
 
 void PdfCharSeq::setCMYKColorFill(int32_t cyan, int32_t magenta, int32_t yellow, int32_t black) {
+    checkNoColor();
     const double v[] = {lowByte(cyan), lowByte(magenta), lowByte(yellow), lowByte(black)};
     components(v, 4, " k");
 }
 
 void PdfCharSeq::setRGBColorFill(int32_t red, int32_t green, int32_t blue) {
+    checkNoColor();
     const double v[] = {lowByte(red), lowByte(green), lowByte(blue)};
     components(v, 3, " rg");
 }
 
 void PdfCharSeq::setRGBColorStroke(int32_t red, int32_t green, int32_t blue) {
+    checkNoColor();
     const double v[] = {lowByte(red), lowByte(green), lowByte(blue)};
     components(v, 3, " RG");
 }
@@ -256,10 +279,12 @@ void PdfCharSeq::setSpot(const PdfColorSpot* spot, double tint, const char* spac
 }
 
 void PdfCharSeq::setColorStroke(const PdfColorSpot* spot, double tint) {
+    checkNoColor();
     setSpot(spot, tint, " CS ", " SCN");
 }
 
 void PdfCharSeq::setColorFill(const PdfColorSpot* spot, double tint) {
+    checkNoColor();
     setSpot(spot, tint, " cs ", " scn");
 }
 
@@ -300,10 +325,12 @@ void PdfCharSeq::colorByKind(const ColorOneRaw* color, bool fill) {
 }
 
 void PdfCharSeq::setColorStroke(const ColorOneRaw* color) {
+    checkNoColor();
     colorByKind(color, false);
 }
 
 void PdfCharSeq::setColorFill(const ColorOneRaw* color) {
+    checkNoColor();
     colorByKind(color, true);
 }
 
@@ -388,27 +415,33 @@ void PdfCharSeq::patternAlone(const PdfTilingPaint* paint, bool fill) {
 
 void PdfCharSeq::setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color,
                                 double tint) {
+    checkNoColor();
     patternWithColor(paint, color, tint, true);
 }
 
 void PdfCharSeq::setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color) {
+    checkNoColor();
     setPatternFill(paint, color, tintOf(color));
 }
 
 void PdfCharSeq::setPatternFill(const PdfTilingPaint* paint) {
+    checkNoColor();
     patternAlone(paint, true);
 }
 
 void PdfCharSeq::setPatternStroke(const PdfTilingPaint* paint) {
+    checkNoColor();
     patternAlone(paint, false);
 }
 
 void PdfCharSeq::setPatternStroke(const PdfTilingPaint* paint, const ColorOneRaw* color) {
+    checkNoColor();
     setPatternStroke(paint, color, tintOf(color));
 }
 
 void PdfCharSeq::setPatternStroke(const PdfTilingPaint* paint, const ColorOneRaw* color,
                                   double tint) {
+    checkNoColor();
     patternWithColor(paint, color, tint, false);
 }
 
@@ -687,6 +720,243 @@ void PdfCharSeq::ellipse(double x1, double y1, double x2, double y2) {
     arc(x1, y1, x2, y2, 0.0, 360.0);
 }
 
+// ---- Bordered boxes ----
+
+bool PdfCharSeq::compareColors(const ColorOneRaw* a, const ColorOneRaw* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    const int32_t kind = colorKindOf(*a);
+    if (kind != colorKindOf(*b))
+        return false;
+    switch (kind) {
+    case colorKindGray:
+        return static_cast<const GrayColor*>(a)->getGray() ==
+               static_cast<const GrayColor*>(b)->getGray();
+    case colorKindCmyk:
+        return static_cast<const CMYKColor*>(a)->equals(static_cast<const CMYKColor*>(b));
+    case colorKindSpot: {
+        const auto* sa = static_cast<const SpotColor*>(a);
+        const auto* sb = static_cast<const SpotColor*>(b);
+        return sa->getSpot() == sb->getSpot() && sa->getTint() == sb->getTint();
+    }
+    case colorKindTilingPattern:
+    case colorKindShadingPattern:
+        // Nothing to compare but the colour itself.
+        return a == b;
+    default:
+        return a->getValue() == b->getValue();
+    }
+}
+
+void PdfCharSeq::rectangle(const BorderRect& box) {
+    const double l = box.getLeft(), b = box.getBottom(), r = box.getRight(), t = box.getTop();
+    if (box.getBackgroundColor() != nullptr) {
+        setColorFill(box.getBackgroundColor());
+        rectangle(l, b, r - l, t - b);
+        fill();
+        resetRGBColorFill();
+    }
+    if (!box.hasBorders())
+        return;
+    if (box.isUseVariableBorders()) {
+        variableRectangle(box);
+        return;
+    }
+    if (box.getBorderWidth() != BorderRect::undefinedWidth)
+        setLineWidth(box.getBorderWidth());
+    const ColorOneRaw* color = box.getBorderColor();
+    if (color != nullptr)
+        setColorStroke(color);
+    if (box.hasBorder(BorderRect::BOX)) {
+        rectangle(l, b, r - l, t - b);
+    } else {
+        if (box.hasBorder(BorderRect::RIGHT)) {
+            moveTo(r, b);
+            lineTo(r, t);
+        }
+        if (box.hasBorder(BorderRect::LEFT)) {
+            moveTo(l, b);
+            lineTo(l, t);
+        }
+        if (box.hasBorder(BorderRect::BOTTOM)) {
+            moveTo(l, b);
+            lineTo(r, b);
+        }
+        if (box.hasBorder(BorderRect::TOP)) {
+            moveTo(l, t);
+            lineTo(r, t);
+        }
+    }
+    stroke();
+    if (color != nullptr)
+        resetRGBColorStroke();
+}
+
+void PdfCharSeq::variableRectangle(const BorderRect& box) {
+    const double l = box.getLeft(), b = box.getBottom(), r = box.getRight(), t = box.getTop();
+    const double wt = box.getBorderWidthTop(), wb = box.getBorderWidthBottom();
+    const double wr = box.getBorderWidthRight(), wl = box.getBorderWidthLeft();
+    const ColorOneRaw* ct = box.getBorderColorTop();
+    const ColorOneRaw* cb = box.getBorderColorBottom();
+    const ColorOneRaw* cr = box.getBorderColorRight();
+    const ColorOneRaw* cl = box.getBorderColorLeft();
+    saveState();
+    setLineCap(0);
+    setLineJoin(0);
+    // What this drawing has set, so that a side like the one before sets nothing again.
+    double width = 0.0;
+    bool strokeSet = false;
+    const ColorOneRaw* strokeColor = nullptr;
+    bool fillSet = false;
+    const ColorOneRaw* fillColor = nullptr;
+    auto useStroke = [&](double w, const ColorOneRaw* color, bool always) {
+        if (always || w != width)
+            setLineWidth(w);
+        width = w;
+        if (always || !strokeSet || !compareColors(strokeColor, color)) {
+            if (color != nullptr)
+                setColorStroke(color);
+            else
+                resetRGBColorStroke();
+        }
+        strokeSet = true;
+        strokeColor = color;
+    };
+    auto useFill = [&](const ColorOneRaw* color, bool always) {
+        if (always || !fillSet || !compareColors(fillColor, color)) {
+            if (color != nullptr)
+                setColorFill(color);
+            else
+                resetRGBColorFill();
+        }
+        fillSet = true;
+        fillColor = color;
+    };
+    auto segment = [&](double x0, double y0, double x1, double y1) {
+        moveTo(x0, y0);
+        lineTo(x1, y1);
+        stroke();
+    };
+    auto triangle = [&](double x0, double y0, double x1, double y1, double x2, double y2) {
+        moveTo(x0, y0);
+        lineTo(x1, y1);
+        lineTo(x2, y2);
+        fill();
+    };
+    if (wt > 0.0) {
+        useStroke(wt, ct, true);
+        segment(l, t - wt / 2.0, r, t - wt / 2.0);
+    }
+    if (wb > 0.0) {
+        useStroke(wb, cb, false);
+        segment(r, b + wb / 2.0, l, b + wb / 2.0);
+    }
+    // A vertical side runs into the corner of a horizontal side of its colour; where the
+    // colours differ it stops at that side and a triangle of its colour mitres the corner. A
+    // side of no width has no corner: its triangle would have no height, and readers draw such
+    // a fill as a line of pixels.
+    if (wr > 0.0) {
+        useStroke(wr, cr, false);
+        const bool bt = compareColors(ct, cr), bb = compareColors(cb, cr);
+        segment(r - wr / 2.0, bt ? t : t - wt, r - wr / 2.0, bb ? b : b + wb);
+        const bool mitreTop = !bt && wt > 0.0, mitreBottom = !bb && wb > 0.0;
+        if (mitreTop || mitreBottom) {
+            useFill(cr, true);
+            if (mitreTop)
+                triangle(r, t, r, t - wt, r - wr, t - wt);
+            if (mitreBottom)
+                triangle(r, b, r, b + wb, r - wr, b + wb);
+        }
+    }
+    if (wl > 0.0) {
+        useStroke(wl, cl, false);
+        const bool bt = compareColors(ct, cl), bb = compareColors(cb, cl);
+        segment(l + wl / 2.0, bt ? t : t - wt, l + wl / 2.0, bb ? b : b + wb);
+        const bool mitreTop = !bt && wt > 0.0, mitreBottom = !bb && wb > 0.0;
+        if (mitreTop || mitreBottom) {
+            useFill(cl, false);
+            if (mitreTop)
+                triangle(l, t, l, t - wt, l + wl, t - wt);
+            if (mitreBottom)
+                triangle(l, b, l, b + wb, l + wl, b + wb);
+        }
+    }
+    restoreState();
+}
+
+// ---- Forms and tiling patterns ----
+
+std::unique_ptr<PdfTemplate> PdfCharSeq::createTemplate(double width, double height, int32_t flag) {
+    isValidEngine();
+    return PdfTemplate::createTemplate(engine, width, height, flag);
+}
+
+void PdfCharSeq::checkNoPattern(const PdfTemplate* form) {
+    if (form != nullptr && form->getKind() == PdfTemplate::kindPattern)
+        throw "PdfCharSeq::checkNoPattern ::: template should be specified";
+}
+
+void PdfCharSeq::addTemplate(const PdfTemplate* form, double a, double b, double c, double d,
+                             double e, double f) {
+    isValidEngine();
+    if (form == nullptr)
+        throw "PdfCharSeq::addTemplate ::: no template";
+    checkNoPattern(form);
+    if (form->getReference() == nullptr)
+        throw "PdfCharSeq::addTemplate ::: the template has no document";
+    if (form->getEngine() != engine)
+        throw "PdfCharSeq::addTemplate ::: the template belongs to another document";
+    // A form that draws itself would never end drawing.
+    if (static_cast<const PdfCharSeq*>(form) == this)
+        throw "PdfCharSeq::addTemplate ::: a template cannot be placed in itself";
+    // The stream to name it in, before the document names it.
+    resources();
+    addXObject(*form->getReference(), engine->getTemplateName(*form), a, b, c, d, e, f);
+}
+
+void PdfCharSeq::addTemplate(const PdfTemplate* form, double x, double y) {
+    addTemplate(form, 1.0, 0.0, 0.0, 1.0, x, y);
+}
+
+std::unique_ptr<PdfPatPaint> PdfCharSeq::newPattern(double width, double height, double xStep,
+                                                    double yStep, bool uncolored,
+                                                    const ColorOneRaw* defaultColor) {
+    isValidEngine();
+    const float xs = static_cast<float>(xStep), ys = static_cast<float>(yStep);
+    // A step that is 0 in single precision, or no number, would repeat nothing.
+    if (!(xs != 0.0f && std::isfinite(xs)) || !(ys != 0.0f && std::isfinite(ys)))
+        throw "PdfCharSeq::createPattern ::: xstep or ystep should be non zero";
+    std::unique_ptr<PdfPatPaint> paint = uncolored
+                                             ? std::make_unique<PdfPatPaint>(engine, defaultColor)
+                                             : std::make_unique<PdfPatPaint>(engine);
+    paint->setWidth(static_cast<float>(width));
+    paint->setHeight(static_cast<float>(height));
+    paint->setXStep(xs);
+    paint->setYStep(ys);
+    engine->getPatternName(*paint);
+    return paint;
+}
+
+std::unique_ptr<PdfPatPaint> PdfCharSeq::createPattern(double width, double height, double xStep,
+                                                       double yStep) {
+    return newPattern(width, height, xStep, yStep, false, nullptr);
+}
+
+std::unique_ptr<PdfPatPaint> PdfCharSeq::createPattern(double width, double height) {
+    return newPattern(width, height, width, height, false, nullptr);
+}
+
+std::unique_ptr<PdfPatPaint> PdfCharSeq::createPattern(double width, double height, double xStep,
+                                                       double yStep,
+                                                       const ColorOneRaw* defaultColor) {
+    return newPattern(width, height, xStep, yStep, true, defaultColor);
+}
+
+std::unique_ptr<PdfPatPaint> PdfCharSeq::createPattern(double width, double height,
+                                                       const ColorOneRaw* defaultColor) {
+    return newPattern(width, height, width, height, true, defaultColor);
+}
+
 // ---- Shadings ----
 
 void PdfCharSeq::addShadingColorSpace(const PdfColorSpaceDetails* details) {
@@ -728,9 +998,11 @@ void PdfCharSeq::shadingPattern(PdfShadingPattern* pattern, bool fill) {
 }
 
 void PdfCharSeq::setShadingFill(PdfShadingPattern* pattern) {
+    checkNoColor();
     shadingPattern(pattern, true);
 }
 
 void PdfCharSeq::setShadingStroke(PdfShadingPattern* pattern) {
+    checkNoColor();
     shadingPattern(pattern, false);
 }

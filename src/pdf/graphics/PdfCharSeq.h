@@ -9,8 +9,9 @@
 // under a name unique in the stream; the text uses the stream's name. The builder owns its
 // states; it shares the stream's resource registry and owns nothing else it is given.
 //
-// The colour operations are virtual, so that a pattern cell that must not set colours can
-// refuse them. The text operations and the placing of XObjects are in PdfCharSeq_text.cpp.
+// Every colour operation first asks checkNoColor, which an uncoloured tiling pattern's cell
+// overrides to refuse it, whichever operation is called and through whichever type. The text
+// operations and the placing of XObjects are in PdfCharSeq_text.cpp.
 #pragma once
 
 #include "pdf/graphics/PdfGraphicsState.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class BorderRect;
 class ColorOneRaw;
 class PdfColorSpot;
 class PdfContentResources;
@@ -30,9 +32,11 @@ class PdfGraphicsDocument;
 class PdfGraphicsFont;
 class PdfGraphicsFontRecord;
 class PdfIdentifier;
+class PdfPatPaint;
 class PdfRef;
 class PdfShading;
 class PdfShadingPattern;
+class PdfTemplate;
 class PdfTilingPaint;
 class TextChunkList;
 
@@ -48,6 +52,9 @@ public:
     PdfCharSeq& operator=(const PdfCharSeq&) = delete;
 
     // ---- Colours (virtual) ----
+
+    // Nothing here: a page or a form may set colours. An uncoloured pattern cell throws.
+    virtual void checkNoColor() const;
 
     virtual void setGrayFill(double gray);   // gray g
     virtual void resetGrayFill();            // 0 g
@@ -192,6 +199,42 @@ public:
     // The whole ellipse in the box.
     void ellipse(double x1, double y1, double x2, double y2);
 
+    // A box with its background and borders (BorderRect): the background filled, then the
+    // borders stroked, all of one width and colour, or each side of its own (variable
+    // borders) with mitred corners where two sides of different colours meet. A box without
+    // borders or background draws nothing.
+    void rectangle(const BorderRect& box);
+    // Whether two colours are the same for the borders: two nulls are, a null and a colour are
+    // not; else the same kind and components (a spot colour: the same space and tint; a
+    // pattern kind: the same colour object).
+    static bool compareColors(const ColorOneRaw* a, const ColorOneRaw* b);
+
+    // ---- Forms and tiling patterns ----
+
+    // A template of width by height on the builder's document, named by its form registry.
+    std::unique_ptr<PdfTemplate> createTemplate(double width, double height, int32_t flag = 0);
+    // q a b c d e f cm name Do Q: the template placed through the matrix, under its name in
+    // the XObject resources. A pattern cell, the builder itself and a template of another
+    // document throw.
+    void addTemplate(const PdfTemplate* form, double a, double b, double c, double d, double e,
+                     double f);
+    // Placed with its origin at x y.
+    void addTemplate(const PdfTemplate* form, double x, double y);
+    // Throws for a pattern cell (kind 3).
+    static void checkNoPattern(const PdfTemplate* form);
+    // A coloured tiling pattern's cell of width by height repeated every x step and y step
+    // (the width and height without steps), all four in single precision; named with a P name
+    // at once. A step of 0 throws.
+    std::unique_ptr<PdfPatPaint> createPattern(double width, double height, double xStep,
+                                               double yStep);
+    std::unique_ptr<PdfPatPaint> createPattern(double width, double height);
+    // An uncoloured one, painted in the default colour (opaque gray 128 when null) unless the
+    // fill or stroke names another.
+    std::unique_ptr<PdfPatPaint> createPattern(double width, double height, double xStep,
+                                               double yStep, const ColorOneRaw* defaultColor);
+    std::unique_ptr<PdfPatPaint> createPattern(double width, double height,
+                                               const ColorOneRaw* defaultColor);
+
     // ---- Text objects and the text state (PdfCharSeq_text.cpp) ----
 
     // Alignments of showTextAligned; any other value is left.
@@ -275,8 +318,11 @@ public:
     static const std::map<std::string, std::string>& inlineImageAbbreviations();
 
 protected:
+    // On a document, with the registry of a stream of its own (a form's or a pattern cell's).
+    PdfCharSeq(PdfGraphicsDocument* engine, std::shared_ptr<PdfContentResources> resources);
     // The stream's resource registry (a form's or a pattern cell's own).
     void setPageResources(std::shared_ptr<PdfContentResources> resources);
+    const std::shared_ptr<PdfContentResources>& sharedResources() const { return pageResources; }
     PdfGraphicsState& currentState() { return *state; }
 
     // The registry; a throw when the builder has none.
@@ -305,6 +351,9 @@ private:
     // Files the spot colour space of a shading, when it has one, in the ColorSpace resources.
     void addShadingColorSpace(const PdfColorSpaceDetails* details);
     void components(const double* values, size_t count, const char* operator_);
+    void variableRectangle(const BorderRect& box);
+    std::unique_ptr<PdfPatPaint> newPattern(double width, double height, double xStep, double yStep,
+                                            bool uncolored, const ColorOneRaw* defaultColor);
     void dash(const double* lengths, size_t count, double phase);
 
     std::vector<std::unique_ptr<PdfGraphicsState>> savedStates;

@@ -1,7 +1,8 @@
 // The document as the graphics objects and the content builder see it: the object table in
-// which functions, shadings, patterns and colour spaces are stored, its registries, which give
-// each shared resource one document-wide name and object, and the resource registry of the
-// page being built. The document implements it.
+// which functions, shadings, patterns, colour spaces and forms are stored, its registries,
+// which give each shared resource one document-wide name and object, the resource registry of
+// the page being built, and the forms and pattern cells still being built, which it stores
+// when it ends. The document implements it.
 #pragma once
 
 #include "pdf/objects/PdfEngineRef.h"
@@ -20,6 +21,7 @@ class PdfGraphicsFontRecord;
 class PdfResourceKey;
 class PdfShading;
 class PdfShadingPattern;
+class PdfTemplate;
 
 // A resource name with the reference of the object it names.
 struct PdfNamedReference {
@@ -51,8 +53,28 @@ public:
     // The name (GS and a number) and reference of a graphics-state parameter dictionary, taken
     // over; equal parameters share one object.
     virtual PdfNamedReference getExtGState(std::unique_ptr<PdfFrame> params) = 0;
+    // Names a form of this document (Fm and the form counter) the first time; 0. The flag
+    // means nothing. A form is known by its object number, so its duplicates share its name.
+    virtual int32_t registerTemplate(const PdfTemplate& form, int32_t flag) = 0;
+    // The form's name, given by registerTemplate (called when it has none yet).
+    virtual const PdfIdentifier& getTemplateName(const PdfTemplate& form) = 0;
 
     // The resource registry of the page being built, or null; shared, so that a builder
     // holding it outlives the page's end safely.
     virtual std::shared_ptr<PdfContentResources> getContentResources() const = 0;
+    // A new, empty registry for a form's or a pattern cell's own stream.
+    virtual std::shared_ptr<PdfContentResources> newContentResources() const = 0;
+
+    // ---- Forms and pattern cells being built ----
+    //
+    // A form or pattern cell made on the document is stored under its reserved reference once:
+    // when its builder goes, or when the document ends, whichever comes first. The document
+    // keeps the builders still alive until then; when it ends, or goes, or starts another
+    // document, it lets go of them (PdfTemplate::releaseDocument).
+
+    // Takes the builder in; the ticket returned names it to endPendingForm.
+    virtual uint64_t addPendingForm(PdfTemplate& form) = 0;
+    // The builder has stored its object, or failed to with the message text (then the end of
+    // the document fails: its pages may refer to the object). Never throws.
+    virtual void endPendingForm(uint64_t ticket, const char* failure) noexcept = 0;
 };

@@ -52,6 +52,14 @@ inline std::string storedStreamData(const PdfEngine& e, int32_t number) {
     return out;
 }
 
+// A written stream dictionary with its /Length value (of compressed data) as n.
+inline std::string withoutLength(const std::string& text) {
+    const size_t at = text.find("/Length ");
+    if (at == std::string::npos)
+        return text;
+    const size_t end = text.find('/', at + 8);
+    return text.substr(0, at) + "/Length n" + text.substr(end);
+}
 
 // A builder on a document whose page being built has a registry of its own.
 struct OnDocument {
