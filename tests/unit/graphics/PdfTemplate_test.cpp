@@ -4,6 +4,7 @@
 // stored once under its reference when the template goes or when the document ends, whichever
 // comes first, and never by a duplicate or into another document.
 #include "pdf/document/PageResources.h"
+#include "pdf/font/PdfBaseFont.h"
 #include "pdf/graphics/BorderRect.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
@@ -594,4 +595,48 @@ TEST(PdfTemplate, AFormThatCannotBeStoredFailsTheDocument) {
         EXPECT_EQ(e->getPendingForms(), 0u);
         e->releaseObjects();
     }
+}
+
+TEST(PdfTemplate, TextInAFormStoredBeforeItsFontIsWritten) {
+    // The form goes, and is stored, before the page is written and long before the document's
+    // end writes the font its text names: readers still find the font, embedded, through the
+    // form's resources, and the text at both places.
+    std::shared_ptr<PdfBaseFont> font =
+        PdfBaseFont::createFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "1252", true);
+    ASSERT_NE(font, nullptr);
+    TempDir dir;
+    const std::string path = (dir.path() / "text_form.pdf").string();
+    auto e = newEngine();
+    ASSERT_TRUE(e->beginDocument(utf8ToWide(path)));
+    e->newPage(300, 200);
+    PdfCharSeq page(e.get());
+    {
+        auto label = page.createTemplate(200, 40);
+        label->beginText();
+        label->setFontAndSize(*font, 18);
+        label->setTextMatrix(4, 12);
+        label->showPlainText(u"Framed words");
+        label->endText();
+        page.addTemplate(label.get(), 20, 140);
+        page.addTemplate(label.get(), 20, 30);
+    }
+    e->addContents(page);
+    ASSERT_TRUE(e->flushObjects());
+    ASSERT_TRUE(e->endDocument());
+    e->releaseObjects();
+
+    const ToolResult check = runTool("qpdf --check " + shellQuote(path));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+    const ToolResult text = runTool("pdftotext -layout " + shellQuote(path) + " -");
+    EXPECT_EQ(text.status, 0) << text.output;
+    size_t count = 0;
+    for (size_t at = text.output.find("Framed words"); at != std::string::npos;
+         at = text.output.find("Framed words", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << text.output;
+    const ToolResult fonts = runTool("pdffonts " + shellQuote(path));
+    EXPECT_NE(fonts.output.find("DejaVuSans"), std::string::npos) << fonts.output;
+    EXPECT_NE(fonts.output.find("TrueType"), std::string::npos) << fonts.output;
+    EXPECT_NE(fonts.output.find(" yes "), std::string::npos) << fonts.output;
 }
