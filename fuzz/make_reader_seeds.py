@@ -18,6 +18,7 @@ SEEDS = {
     "two_level_tree.pdf": handmade_pdf.two_level_tree(),
     "incremental_update.pdf": handmade_pdf.incremental_update(),
     "hybrid.pdf": handmade_pdf.hybrid(),
+    "hybrid_hidden_free.pdf": handmade_pdf.hybrid(hidden_free=True),
     "hybrid_object_stream.pdf": handmade_pdf.hybrid(stream_entries_type=2),
     "hybrid_compressed.pdf": handmade_pdf.hybrid(compress=True),
     "shared_resources.pdf": handmade_pdf.shared_resources(pages=40, fonts=40),

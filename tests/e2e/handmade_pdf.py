@@ -261,6 +261,11 @@ def damaged():
         ("kids_not_array", single(2, bodies={2: "<< /Type /Pages /Kids 10 /Count 2 >>"}),
          "PdfPageSet::iteratePages"),
         ("broken_value", single(2, bodies={3: "<< /Type /Font ] >>"}), "PdfEngine::readDictionary"),
+        # The third page's content, listed last, would be missing from the new file.
+        ("xref_stream_length_short",
+         replace_once(hybrid(), b"/Index [14 2 20 1] /Length 21>>",
+                      b"/Index [14 2 20 1] /Length 10>>"),
+         "PdfEngine::readXrefSection"),
         ("deep_nesting", single(2, bodies={3: "<< /Deep " + "[" * 600 + "]" * 600 + " >>"}),
          "PdfEngine::readArray"),
     ]

@@ -102,6 +102,15 @@ std::optional<int64_t> tokenInteger(const Tokens& t, int64_t lo, int64_t hi) {
     return v;
 }
 
+// Whether "endstream" follows the offset, after white space: where a stream's data ends.
+bool endstreamAt(const Tokens& t, int64_t offset) {
+    const std::string after = t.readStringAt(static_cast<int32_t>(offset), endstreamReach);
+    size_t i = 0;
+    while (i < after.size() && Tokens::isWhitespace(static_cast<unsigned char>(after[i])))
+        ++i;
+    return after.compare(i, 9, "endstream") == 0;
+}
+
 } // namespace
 
 void PdfEngine::noteReadFailure(const char* message) {
@@ -324,7 +333,8 @@ bool PdfEngine::readXrefStream(int32_t offset) {
         std::optional<int64_t> length =
             integerIn(stream.get(PdfNames::Length), 0, tokenizer.size() - stream.getOffset());
         std::optional<int64_t> size = integerIn(stream.get(PdfNames::Size), 0, maxEnd);
-        if (!length || !size)
+        // A wrong length would read other bytes as entries, or lose the last ones.
+        if (!length || !size || !endstreamAt(tokenizer, stream.getOffset() + *length))
             return false;
         stream.setLength(static_cast<int32_t>(*length));
 
@@ -380,8 +390,11 @@ bool PdfEngine::readXrefStream(int32_t offset) {
         };
         for (size_t pair = 0; pair + 1 < index.size(); pair += 2) {
             const int64_t start = index[pair];
-            // Reading stops at the end of the bytes.
+            // Reading stops at the end of the bytes. Numbers that an /Index names but the
+            // bytes do not hold are damage: their objects would be missing without a word.
             const int64_t available = static_cast<int64_t>(data.size() - pos) / entryBytes;
+            if (present(indexValue) && index[pair + 1] > available)
+                return false;
             const int64_t count = std::min(index[pair + 1], available);
             if (start + count > maxEnd)
                 return false;
@@ -610,12 +623,7 @@ void PdfEngine::applyStreamLength(PdfEngineStream& stream) {
     if (*length > room)
         throw "PdfEngine::applyStreamLength ::: the stream's data runs past the end of the file";
     // A wrong length would copy another object's bytes, or lose the stream's own.
-    const std::string after =
-        tokenizer.readStringAt(stream.getOffset() + static_cast<int32_t>(*length), endstreamReach);
-    size_t i = 0;
-    while (i < after.size() && Tokens::isWhitespace(static_cast<unsigned char>(after[i])))
-        ++i;
-    if (after.compare(i, 9, "endstream") != 0)
+    if (!endstreamAt(tokenizer, stream.getOffset() + *length))
         throw "PdfEngine::applyStreamLength ::: the stream's /Length does not end at endstream";
     stream.setLength(static_cast<int32_t>(*length));
 }

@@ -106,8 +106,12 @@ void PdfPageSet::iteratePages(PdfElem* node, int32_t depth) {
         throw "PdfPageSet::iteratePages ::: a node of the page tree is no page";
     auto* ref = dynamic_cast<PdfEngineRef*>(node);
     PdfElem* kidsValue = dict->get(PdfNames::Kids);
+    // Typed a page, it is one whatever else it holds, as other readers take it: walked as a
+    // node, a page that carries an empty /Kids would be lost from the new file.
+    const bool typedPage =
+        type != nullptr && type->isName() && type->getText() == PdfNames::Page.getText();
 
-    if (!present(kidsValue)) {
+    if (!present(kidsValue) || typedPage) {
         // A page: it keeps what it has and takes the rest from its ancestors.
         if (ref == nullptr)
             throw "PdfPageSet::iteratePages ::: a page is not an indirect object";

@@ -1,5 +1,6 @@
 // The page list of a document read from a file: the page tree flattened into the references
-// of its pages, in document order. Walking the tree types its nodes (/Pages, /Page), gives
+// of its pages, in document order (a dictionary typed /Page is a page, /Kids or not, as
+// other readers take it). Walking the tree types its nodes (/Pages, /Page), gives
 // each page the attributes it inherits from its ancestors (/Resources, /MediaBox, /CropBox,
 // /Rotate; a US Letter /MediaBox when none is found; a large value is first moved into an
 // object of its own, which the node and its pages then refer to) and corrects the /Count of

@@ -390,6 +390,9 @@ TEST(PdfEngineReader, CrossReferenceStreamsThatCannotBeRead) {
          "PdfEngine::readXrefSection ::: error while reading XrefStream"},
         {"/Prev outside the file", " /Prev 99999999",
          "PdfEngine::readXrefSection ::: error while reading XrefStream"},
+        // The object of the number left out would be missing from the new file.
+        {"/Index naming more entries than the data holds", " /Index [5 2]",
+         "PdfEngine::readXrefSection ::: error while reading XrefStream"},
     };
     for (const Row& r : rows) {
         HandMadePdf p = onePage();
@@ -399,6 +402,20 @@ TEST(PdfEngineReader, CrossReferenceStreamsThatCannotBeRead) {
         p.pending.pop_back();
         p.section("<< /Size 10 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>");
         EXPECT_EQ(failureOf(p.file), r.failure) << r.what;
+    }
+    // A /Length that does not end at endstream: short, the last entries would be lost; long,
+    // the bytes after the data would be read as entries.
+    for (const char* length : {"/Length 3>>", "/Length 9>>"}) {
+        HandMadePdf p = onePage();
+        const size_t streamAt = p.file.size();
+        std::string body = xrefStream({{5, 1, 9, 0}}, 10);
+        body.replace(body.find("/Length 7>>"), 11, length);
+        p.add(9, body);
+        p.pending.pop_back();
+        p.section("<< /Size 10 /Root 1 0 R /XRefStm " + std::to_string(streamAt) + " >>");
+        EXPECT_EQ(failureOf(p.file),
+                  "PdfEngine::readXrefSection ::: error while reading XrefStream")
+            << length;
     }
 }
 
@@ -486,9 +503,9 @@ TEST(PdfEngineReader, FuzzSeedCorpusReplays) {
     const char* source = std::getenv("QEL_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::set<std::string> whole = {
-        "single.pdf",          "two_level_tree.pdf",     "incremental_update.pdf",
-        "hybrid.pdf",          "img2pdf_linearized.pdf", "encrypted_rc4.pdf",
-        "shared_resources.pdf"};
+        "single.pdf",           "two_level_tree.pdf",     "incremental_update.pdf",
+        "hybrid.pdf",           "img2pdf_linearized.pdf", "encrypted_rc4.pdf",
+        "shared_resources.pdf", "hybrid_hidden_free.pdf"};
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(source) / "fuzz" / "corpus" / "pdf_reader")) {

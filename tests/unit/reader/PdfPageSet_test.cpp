@@ -106,6 +106,24 @@ TEST(PdfPageSet, LargeInheritedValuesAreSharedNotCopied) {
             << n;
 }
 
+// A dictionary typed /Page is a page though it carries /Kids, as poppler and mupdf take it:
+// walked as a node, the page would be dropped from the list and retyped /Pages.
+TEST(PdfPageSet, APageTypedSoIsOneWhateverKidsItHas) {
+    PdfEngine e(tree({{2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>"},
+                      {10, "<< /Type /Page /Kids [] >>"},
+                      {11, "<< /Type /Page /Kids [12 0 R] >>"},
+                      {12, "<< /Type /Page >>"}}));
+    ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
+    ASSERT_EQ(e.getPageSet()->getPageCount(), 3);
+    for (int32_t n = 1; n <= 3; ++n) {
+        const auto ref = e.getPageSet()->getPageOrigRef(n);
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(ref->getObjectNumber(), 9 + n);
+        EXPECT_EQ(writeText(e.getPageSet()->getPage(n)->get(PdfNames::Type)), "/Page") << n;
+    }
+    EXPECT_EQ(writeText(e.getPagesRoot()->get(PdfNames::Count)), "3");
+}
+
 TEST(PdfPageSet, PageWithoutAnyBoxGetsLetter) {
     PdfEngine e(tree({{2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>"}, {10, "<< >>"}}));
     ASSERT_EQ(e.readDocument(), 0) << e.getReadFailure();
