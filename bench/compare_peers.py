@@ -15,16 +15,20 @@ and 2,000 pages (the corpus repeated as needed):
   - with img2pdf;
   - with cat into one file, the input/output floor.
 It prints the best wall time of the runs, pages per second, the ratio of ToPDF to each peer and
-the peak resident memory (/usr/bin/time -v), then checks the targets (the cancel semaphore's by
-the median of the ratios of the two host runs, which run side by side in each round).
+the peak resident memory (/usr/bin/time -v), checks that the images of the smallest TIFF batches
+(Group 4 pages embedded as they are, LZW pages encoded again) are their sources' pixels as
+libtiff reads them, with pdfimages, then checks the targets (the cancel semaphore's by the median
+of the ratios of the two host runs, which run side by side in each round). --cores n runs every
+tool on the first n processors only (taskset), as on a machine of n cores.
 
     bench/compare_peers.py [--module build/release/qel_PDF.so] [--work build/bench]
                            [--host-exec build/release/bench/host_exec]
                            [--pages 50,500,2000] [--sets jpeg,g4,lzw] [--runs 3]
-                           [--corpus-pages 400]
+                           [--corpus-pages 400] [--cores n]
 
 The corpus is kept in the work folder and made again only when its settings change. Needs the
-Debian packages ghostscript, lua5.1, libtiff-tools, img2pdf, time and icc-profiles-free.
+Debian packages ghostscript, lua5.1, libtiff-tools, img2pdf, poppler-utils, time and
+icc-profiles-free.
 """
 
 import argparse
@@ -252,13 +256,26 @@ def keep_best(result, argv, stdout, outputs):
     result.rss_kib = max(result.rss_kib, rss)
 
 
+def pinned(args, argv):
+    """The command on the first args.cores processors, or as it is."""
+    if not args.cores:
+        return argv
+    return ["taskset", "-c", "0-%d" % (args.cores - 1)] + argv
+
+
+def page_workers(args, pages):
+    """The page workers of a ToPDF conversion: one less than the processors it may run on."""
+    cores = args.cores or len(os.sched_getaffinity(0))
+    return max(0, min(cores - 1, pages))
+
+
 def batch(corpus_set, pages):
     return [corpus_set[i % len(corpus_set)] for i in range(pages)]
 
 
 def run_all(args, corpus):
     lua = need("lua5.1")
-    for tool in ("gs", "tiffcp", "tiff2pdf", "img2pdf", "cat"):
+    for tool in ("gs", "tiffcp", "tiff2pdf", "img2pdf", "cat", "pdfimages", "taskset"):
         need(tool)
     if not os.path.exists(TIME):
         fail("/usr/bin/time is missing (Debian package time)")
@@ -268,7 +285,7 @@ def run_all(args, corpus):
     with open(driver, "w") as f:
         f.write(LUA_DRIVER)
 
-    results = {}
+    results, pixels = {}, {}
     for set_name in args.sets:
         for pages in args.pages:
             files = batch(corpus[set_name], pages)
@@ -305,10 +322,78 @@ def run_all(args, corpus):
             for _ in range(args.runs):
                 # Interleaved, so that a slower stretch of the machine hits every tool.
                 for name, (argv, stdout, outputs) in tools.items():
-                    keep_best(row[name], argv, stdout, outputs)
+                    keep_best(row[name], pinned(args, argv), stdout, outputs)
             results[(set_name, pages)] = row
             report_row(set_name, pages, row)
-    return results
+            if set_name != "jpeg" and pages == min(args.pages):
+                dest = os.path.join(out, "topdf-plain.pdf")
+                subprocess.run(pinned(args, [lua, driver, args.module, listing, dest, "plain",
+                                             ICC_RGB]), check=True)
+                pixels[set_name] = same_pixels(dest, files, out)
+    return results, pixels
+
+
+# ------------------------------------------------------------------------------------------
+# Pixels
+
+
+def uncompressed_rows(path, scratch):
+    """(width, height, rows) of the first page of a bilevel TIFF as libtiff reads it: stored
+    uncompressed by tiffcp, rows packed with 1 for black, padding bits cleared."""
+    plain = os.path.join(scratch, "plain.tif")
+    subprocess.run(["tiffcp", "-c", "none", "-f", "msb2lsb", "-r", "1000000", path + ",0",
+                    plain], check=True, capture_output=True)
+    with open(plain, "rb") as f:
+        data = f.read()
+    endian = "<" if data[:2] == b"II" else ">"
+    (ifd,) = struct.unpack_from(endian + "I", data, 4)
+    (count,) = struct.unpack_from(endian + "H", data, ifd)
+    tags = {}
+    for i in range(count):
+        tag, kind, n, _ = struct.unpack_from(endian + "HHII", data, ifd + 2 + 12 * i)
+        if kind not in (3, 4):
+            continue
+        fmt, size = ("H", 2) if kind == 3 else ("I", 4)
+        at = ifd + 2 + 12 * i + 8
+        if n * size > 4:
+            (at,) = struct.unpack_from(endian + "I", data, at)
+        tags[tag] = list(struct.unpack_from(endian + fmt * n, data, at))
+    width, height = tags[256][0], tags[257][0]
+    pixels = b"".join(data[o:o + c] for o, c in zip(tags[273], tags[279]))
+    return width, height, normalised_rows(width, height, pixels, invert=tags[262] == [1])
+
+
+def normalised_rows(width, height, pixels, invert=False):
+    row_bytes = (width + 7) // 8
+    mask = (0xFF << (row_bytes * 8 - width)) & 0xFF
+    rows = []
+    for r in range(height):
+        row = bytearray(pixels[r * row_bytes:(r + 1) * row_bytes])
+        if invert:
+            row = bytearray(b ^ 0xFF for b in row)
+        row[-1] &= mask
+        rows.append(bytes(row))
+    return rows
+
+
+def same_pixels(pdf, sources, work):
+    """How many of the PDF's images, extracted by pdfimages, are their sources' pages pixel
+    for pixel; and how many images there are."""
+    with tempfile.TemporaryDirectory(dir=work) as scratch:
+        subprocess.run(["pdfimages", pdf, os.path.join(scratch, "img")], check=True)
+        images = sorted((f for f in os.listdir(scratch) if f.startswith("img-")),
+                        key=lambda f: int(re.search(r"-(\d+)\.", f)[1]))
+        same = 0
+        for source, image in zip(sources, images):
+            with open(os.path.join(scratch, image), "rb") as f:
+                data = f.read()
+            m = re.match(rb"P4\s+(\d+)\s+(\d+)\s", data)
+            if not m:
+                continue
+            width, height = int(m.group(1)), int(m.group(2))
+            shown = (width, height, normalised_rows(width, height, data[m.end():]))
+            same += shown == uncompressed_rows(source, scratch)
+        return same, len(images)
 
 
 def report_row(set_name, pages, row):
@@ -325,13 +410,20 @@ def report_row(set_name, pages, row):
     sys.stdout.flush()
 
 
-def check_targets(args, corpus, results):
+def check_targets(args, corpus, results, pixels):
     print("\nTargets")
     verdicts = []
 
     def verdict(text, ok):
         verdicts.append(ok)
         print("  %-4s %s" % ("ok" if ok else "MISS", text))
+
+    for set_name, (same, images) in sorted(pixels.items()):
+        way = "embedded as they are" if set_name == "g4" else "encoded again"
+        verdict("%s %d: %d of %d images (%s) are their sources' pixels" %
+                (set_name, min(args.pages), same, images, way),
+                same == images == min(args.pages))
+    largest_batch = max(args.pages)
 
     for (set_name, pages), row in sorted(results.items()):
         plain, aes = row["ToPDF plain"].seconds, row["ToPDF aes256"].seconds
@@ -367,9 +459,22 @@ def check_targets(args, corpus, results):
                 extra = " (img2pdf, no re-encoding: %.2f)" % (plain / img) if img else ""
                 verdict("%s %d: ToPDF %.2f x tiffcp -c g4 (at most 1.2)%s" %
                         (set_name, pages, plain / ref, extra), plain <= 1.2 * ref)
+            # The largest batch: Group 4 pages at img2pdf's speed, LZW pages at twice libtiff's,
+            # in the clear and with AES-256.
+            for mode, seconds in (("plain", plain), ("AES-256", aes)):
+                if pages != largest_batch or not seconds:
+                    continue
+                if set_name == "g4" and img:
+                    verdict("%s %d: ToPDF %s %.2f x img2pdf (at most 1)" %
+                            (set_name, pages, mode, seconds / img), seconds <= img)
+                if set_name == "lzw" and ref:
+                    verdict("%s %d: ToPDF %s %.2f x tiffcp -c g4 (at most 0.5)" %
+                            (set_name, pages, mode, seconds / ref), seconds <= 0.5 * ref)
     for set_name in args.sets:
         largest = max(decoded_size(p) for p in corpus[set_name])
-        bound = 16 * 1024 * 1024 + 2 * largest
+        # A JPEG page is never decoded; a TIFF page is, by each of the page workers.
+        pages_in_hand = 2 if set_name == "jpeg" else page_workers(args, max(args.pages)) + 2
+        bound = 16 * 1024 * 1024 + pages_in_hand * largest
         for mode in ("plain", "aes256", "pdfa"):
             rss = {p: results[(set_name, p)]["ToPDF " + mode].rss_kib * 1024
                    for p in args.pages if results[(set_name, p)]["ToPDF " + mode].seconds}
@@ -380,9 +485,9 @@ def check_targets(args, corpus, results):
                 growth = rss[high] / rss[low] - 1
                 verdict("%s %s: peak memory %d -> %d pages grows %.1f%% (at most 10%%)" %
                         (set_name, mode, low, high, 100 * growth), growth <= 0.10)
-            verdict("%s %s: peak memory %.1f MiB (at most 16 MiB + 2 x %.1f MiB = %.1f MiB)" %
-                    (set_name, mode, max(rss.values()) / 2**20, largest / 2**20, bound / 2**20),
-                    max(rss.values()) <= bound)
+            verdict("%s %s: peak memory %.1f MiB (at most 16 MiB + %d x %.1f MiB = %.1f MiB)" %
+                    (set_name, mode, max(rss.values()) / 2**20, pages_in_hand, largest / 2**20,
+                     bound / 2**20), max(rss.values()) <= bound)
     return all(verdicts)
 
 
@@ -396,6 +501,8 @@ def main():
     parser.add_argument("--sets", default="jpeg,g4,lzw")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--corpus-pages", type=int, default=400)
+    parser.add_argument("--cores", type=int, default=0,
+                        help="run every tool on the first n processors (default: all)")
     args = parser.parse_args()
     args.pages = [int(p) for p in args.pages.split(",")]
     args.sets = [s for s in args.sets.split(",")]
@@ -414,8 +521,10 @@ def main():
     need("gs")
     corpus = make_corpus(args.work, args.corpus_pages)
     print("corpus: %s" % ", ".join("%d %s pages" % (len(v), k) for k, v in corpus.items()))
-    results = run_all(args, corpus)
-    sys.exit(0 if check_targets(args, corpus, results) else 3)
+    print("processors: %s; ToPDF's page workers: %d" %
+          (args.cores or len(os.sched_getaffinity(0)), page_workers(args, max(args.pages))))
+    results, pixels = run_all(args, corpus)
+    sys.exit(0 if check_targets(args, corpus, results, pixels) else 3)
 
 
 if __name__ == "__main__":

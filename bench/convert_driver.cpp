@@ -1,9 +1,11 @@
 // Converts image files into one PDF the way ToPDF does, without Lua: the main road of a
 // conversion (page builders, image XObjects, streamed writer, encryption) in a process small
 // enough to profile with callgrind, heaptrack or perf.
-//   convert_driver [--aes256 | --rc4 | --aes128] [--repeat n] [--workers n] out.pdf image...
+//   convert_driver [--aes256 | --rc4 | --aes128] [--repeat n] [--workers n] [--page-workers n]
+//                  out.pdf image...
 // The passwords are "user" and "owner". --repeat: the images n times over. --workers: threads
-// for large encrypted streams (0: none; default: the engine's choice).
+// for large encrypted streams (0: none; default: the engine's choice). --page-workers: threads
+// that make the pages' images (0: none; default: one less than the processors).
 #include "plugin/ImageConversion.h"
 #include "util/StringUtil.h"
 
@@ -28,12 +30,14 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
             conversion.encryptionWorkers =
                 static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+        else if (std::strcmp(argv[i], "--page-workers") == 0 && i + 1 < argc)
+            conversion.pageWorkers = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
         else
             break;
     }
     if (argc - i < 2) {
         std::fprintf(stderr, "usage: convert_driver [--aes256|--aes128|--rc4] [--repeat n] "
-                             "[--workers n] out.pdf image...\n");
+                             "[--workers n] [--page-workers n] out.pdf image...\n");
         return 2;
     }
     conversion.options.userPassword = "user";

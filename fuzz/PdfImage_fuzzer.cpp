@@ -1,8 +1,12 @@
 // libFuzzer target for the image road of a page: PdfImage made from the bytes of a file (the
-// TIFF road above all: the first page decoded and re-encoded as one Group 4 strip in memory),
-// its placement text and its image XObject, written. Only a thrown message text may leave the
-// image; libtiff must print nothing (its process-wide handlers abort here). For a small TIFF
-// page the Group 4 strip in the XObject is decoded again and must give the source's pixels.
+// TIFF road above all: the first page passed through when it is one valid Group 4 strip, or
+// decoded and encoded as one by our own codec), its placement text and its image XObject,
+// written. Only a thrown message text may leave the image; libtiff must print nothing (its
+// process-wide handlers abort here). For a small TIFF page the Group 4 data in the XObject is
+// decoded again, by libtiff and by our decoder, and must give the source's pixels as libtiff
+// reads them; and every Group 4 strip of the source that our decoder takes must decode to
+// libtiff's pixels, since what it takes is passed through.
+#include "pdf/image/Group4Codec.h"
 #include "pdf/image/PdfImage.h"
 #include "platform/TiffHandle.h"
 
@@ -15,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -71,6 +76,82 @@ std::string decodeGroup4(const std::string& strip, uint32_t width, uint32_t heig
     return page;
 }
 
+// Whether the rows of packed pixels agree in every pixel (not in the padding bits).
+bool samePixels(std::string_view a, std::string_view b, uint32_t width) {
+    if (a.size() != b.size())
+        return false;
+    const size_t row = (width + 7) / 8;
+    const auto last = static_cast<unsigned char>(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto mask = static_cast<unsigned char>(i % row == row - 1 ? last : 0xFF);
+        if (((a[i] ^ b[i]) & mask) != 0) {
+            if (std::getenv("QEL_FUZZ_DEBUG"))
+                std::fprintf(stderr, "pixel byte %zu of %zu (row %zu): %02x against %02x\n", i,
+                             a.size(), i / row, static_cast<unsigned char>(a[i]),
+                             static_cast<unsigned char>(b[i]));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows our decoder reads from strips of Group 4 data, rowsPerStrip rows each (the last
+// strip may hold fewer), packed; "" when it refuses any of them.
+std::string ourDecoding(const std::vector<std::string>& strips, uint32_t width, uint32_t height,
+                        uint32_t rowsPerStrip, bool lsbFirst) {
+    const size_t row = (width + 7) / 8;
+    std::string pixels(row * height, '\0');
+    uint32_t r = 0;
+    for (const std::string& strip : strips) {
+        Group4Decoder decoder(strip, width, lsbFirst);
+        for (uint32_t k = 0; k < rowsPerStrip && r < height; ++k, ++r) {
+            if (!decoder.nextRow())
+                return "";
+            changesToPackedRow(decoder.rowChanges(), decoder.rowChangeCount(), width,
+                               reinterpret_cast<unsigned char*>(pixels.data()) + r * row);
+        }
+    }
+    return r == height ? pixels : "";
+}
+
+// Every bilevel Group 4 page whose strips our decoder takes: libtiff reads the same pixels.
+void checkOurDecoder(std::string_view source) {
+    TiffHandle h = TiffHandle::openMemory(source);
+    TIFF* t = h.get();
+    uint16_t compression = 0, fillOrder = FILLORDER_MSB2LSB;
+    uint32_t width = 0, height = 0, rowsPerStrip = 0;
+    if (t == nullptr || !TIFFSetDirectory(t, 0) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression) ||
+        compression != COMPRESSION_CCITTFAX4 || !TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
+        uint64_t{(width + 7) / 8} * height > kCheckedBytes)
+        return;
+    // Only bilevel pages reach the codec.
+    uint16_t bits = 0, samples = 0;
+    if (!TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits) ||
+        !TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) || bits != 1 || samples != 1)
+        return;
+    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > height)
+        rowsPerStrip = height;
+    std::vector<std::string> strips;
+    for (uint32_t s = 0; s < TIFFNumberOfStrips(t) && uint64_t{s} * rowsPerStrip < height; ++s) {
+        std::optional<std::string> strip = h.readRawStrip(s);
+        if (!strip)
+            return;
+        strips.push_back(std::move(*strip));
+    }
+    const std::string ours =
+        ourDecoding(strips, width, height, rowsPerStrip, fillOrder == FILLORDER_LSB2MSB);
+    if (ours.empty())
+        return;
+    uint32_t w = 0, hh = 0;
+    const std::string theirs = decodeFirstPage(source, w, hh);
+    if (!samePixels(ours, theirs, width))
+        std::abort(); // our decoder takes data that libtiff reads otherwise
+}
+
 void checkPixels(std::string_view source, const PdfImage& image) {
     uint32_t width = 0, height = 0;
     const std::string pixels = decodeFirstPage(source, width, height);
@@ -85,21 +166,12 @@ void checkPixels(std::string_view source, const PdfImage& image) {
         TIFFGetField(h.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     }
     const std::string back = decodeGroup4(image.getData(), width, height, photometric);
-    if (back.size() != pixels.size())
+    if (!samePixels(back, pixels, width))
+        std::abort(); // the image's data lost or changed pixels
+    // Our decoder takes what the image embeds, and reads the same.
+    const std::string ours = ourDecoding({image.getData()}, width, height, height, false);
+    if (ours.empty() || !samePixels(ours, pixels, width))
         std::abort();
-    // Bits past the last pixel of a row are padding, which Group 4 does not carry.
-    const size_t row = (width + 7) / 8;
-    const auto last = static_cast<unsigned char>(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
-    for (size_t i = 0; i < back.size(); ++i) {
-        const auto mask = static_cast<unsigned char>(i % row == row - 1 ? last : 0xFF);
-        if (((back[i] ^ pixels[i]) & mask) != 0) {
-            if (std::getenv("QEL_FUZZ_DEBUG"))
-                std::fprintf(stderr, "pixel byte %zu of %zu (row %zu): %02x, source %02x\n", i,
-                             back.size(), i / row, static_cast<unsigned char>(back[i]),
-                             static_cast<unsigned char>(pixels[i]));
-            std::abort(); // the re-encoded page lost or changed pixels
-        }
-    }
 }
 
 } // namespace
@@ -107,6 +179,7 @@ void checkPixels(std::string_view source, const PdfImage& image) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tiffPrintsAbort;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    checkOurDecoder(bytes);
     std::istringstream in(bytes);
     try {
         PdfImage image(in);

@@ -36,5 +36,5 @@ cmake --build build/tsan -j "$JOBS" --target qel_PDF unit_plugin unit_document u
   unit_platform
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure \
   -j "$JOBS" --no-tests=error -E 'NoWorkerOutlivesTheDocument' \
-  -R '^(ScriptThreads|PdfEngineParallel|PdfImageTiff\.NoTemporaryFileAndParallelConversions|TiffHandle\.TwoConversionsRunAtOnce)')
+  -R '^(ScriptThreads|PageWorkers|PdfEngineParallel|PdfImageTiff\.NoTemporaryFileAndParallelConversions|TiffHandle\.TwoConversionsRunAtOnce)')
 echo "all tests passed"

@@ -288,6 +288,12 @@ TiffHandle::Fields TiffHandle::fields() const {
     f.xResolution = field<float>(tif, TIFFTAG_XRESOLUTION);
     f.yResolution = field<float>(tif, TIFFTAG_YRESOLUTION);
     f.rowsPerStrip = defaultedField<uint32_t>(tif, TIFFTAG_ROWSPERSTRIP);
+    f.compression = defaultedField<uint16_t>(tif, TIFFTAG_COMPRESSION);
+    f.fillOrder = defaultedField<uint16_t>(tif, TIFFTAG_FILLORDER);
+    // Known only to the fax codecs: asked of a page of another compression it would be an
+    // unknown tag, which libtiff reports as an error.
+    if (f.compression == COMPRESSION_CCITTFAX4)
+        f.group4Options = field<uint32_t>(tif, TIFFTAG_GROUP4OPTIONS);
     return f;
 }
 

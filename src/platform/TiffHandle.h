@@ -1,13 +1,13 @@
 // libtiff handles that never print. Each handle carries its own error and warning handlers,
 // which keep the last message for the caller instead of writing to standard error (the
 // process-wide handlers, which a host may rely on, are left alone). A handle opens a file by its
-// UTF-8 path, reads a TIFF held in memory in place, or writes a TIFF into memory: the Group 4
-// re-encoding of a page is written and read back this way, so no temporary file is ever made
-// and any number of conversions can run at once.
+// UTF-8 path, reads a TIFF held in memory in place, or writes a TIFF into memory, so no
+// temporary file is ever made and any number of conversions can run at once.
 //
 // libtiff stays behind this class: the image code asks a handle for a page's fields and
-// strips and for the Group 4 encoder, and never calls libtiff itself. get() gives tests and
-// fuzz targets, which build and inspect their own TIFFs, the handle itself.
+// strips, and never calls libtiff itself. get() gives tests and fuzz targets, which build and
+// inspect their own TIFFs, the handle itself; libtiff's Group 4 encoder is here for them too,
+// as the reference the image code's own encoder is held against.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,9 @@ public:
     static constexpr uint16_t photometricMinIsBlack = 1;
     static constexpr uint16_t resolutionUnitInch = 2;
     static constexpr uint16_t resolutionUnitCentimeter = 3;
+    static constexpr uint16_t compressionGroup4 = 4;
+    static constexpr uint16_t fillOrderLsbFirst = 2;
+    static constexpr uint32_t group4Uncompressed = 2; // the Group 4 options' uncompressed mode
 
     // The fields of the current directory that a page is read by. Empty when absent; those
     // marked defaulted hold libtiff's default when the file has none.
@@ -62,7 +65,9 @@ public:
         std::optional<uint16_t> photometric;
         std::optional<uint16_t> resolutionUnit; // defaulted
         std::optional<float> xResolution, yResolution;
-        std::optional<uint32_t> rowsPerStrip; // defaulted
+        std::optional<uint32_t> rowsPerStrip;           // defaulted
+        std::optional<uint16_t> compression, fillOrder; // defaulted
+        std::optional<uint32_t> group4Options;
     };
 
     // Makes the directory (page) of the index current; false when there is none.

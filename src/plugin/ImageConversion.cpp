@@ -2,6 +2,9 @@
 
 #include "pdf/document/PdfEngine.h"
 #include "plugin/OrvalisPdfEngine.h"
+#include "plugin/PageWorkers.h"
+
+#include <utility>
 
 bool convertImages(const ImageConversion& c, const ConversionProgress& progress,
                    ConversionFailures* failures) {
@@ -24,11 +27,20 @@ bool convertImages(const ImageConversion& c, const ConversionProgress& progress,
         }
         const bool sized = c.pageWidth > 0 && c.pageHeight > 0;
         const uint64_t n = c.sources.size();
+        // The pages in hand: one being made by each worker and one made ahead, besides the one
+        // being written. Declared after the facade: its workers are joined first, on every
+        // way out.
+        const unsigned workers = c.pageWorkers >= 0 ? static_cast<unsigned>(c.pageWorkers)
+                                                    : PageWorkers::defaultWorkers(n);
+        PageWorkers pages(workers, size_t{workers} + 1);
+        uint64_t handed = 0;
         for (uint64_t i = 0; i < n; ++i) {
-            const std::u16string& path = c.sources[i];
-            const int32_t r = sized
-                                  ? facade.addImagePageSized(path, 0, 0, c.pageWidth, c.pageHeight)
-                                  : facade.addImagePage(path, 0, 0);
+            while (handed < n && pages.hasRoom())
+                pages.add(c.sources[handed++]);
+            PreparedPage page = pages.take();
+            const int32_t r =
+                sized ? facade.addImagePageSized(std::move(page), 0, 0, c.pageWidth, c.pageHeight)
+                      : facade.addImagePage(std::move(page), 0, 0);
             if (r != 1)
                 failed.pages.emplace_back(static_cast<size_t>(i), facade.getLastFailure());
             // Cancelled: the file keeps what was written so far.

@@ -1,7 +1,9 @@
 // A whole conversion of image files into one PDF document, without a script state: the page
 // loop behind ToPDF, which the benchmarks and the test tools run as well. It drives a facade
 // of its own from opening the file to closing it, and tells the caller its progress, which
-// the caller may answer with a cancellation.
+// the caller may answer with a cancellation. The caller's thread reads the sources, writes the
+// document and reports; the pages' images are made on worker threads a few pages ahead
+// (PageWorkers), all of them joined before the call returns.
 #pragma once
 
 #include "plugin/ConversionOptions.h"
@@ -23,6 +25,9 @@ struct ImageConversion {
     int32_t pageWidth = 0, pageHeight = 0;
     // Threads for large encrypted streams: -1 the engine's choice, 0 none.
     int32_t encryptionWorkers = -1;
+    // Threads that make the pages' images: -1 one less than the processors (at most one a
+    // page), 0 none (every page made on the caller's thread). The file is the same either way.
+    int32_t pageWorkers = -1;
 };
 
 // Called with the percentage reached after each page ((i + 1) * 80 / n + 10) and with 100

@@ -4,6 +4,7 @@
 #include "pdf/font/PdfBaseFont.h"
 #include "pdf/font/PdfDocFontInfo.h"
 #include "pdf/font/PdfFontNames.h"
+#include "pdf/image/PdfImage.h"
 #include "pdf/metadata/Pdf_DefXmlSchema.h"
 #include "pdf/metadata/Xmp.h"
 #include "pdf/objects/PdfDate.h"
@@ -12,6 +13,7 @@
 #include "pdf/objects/PdfStr.h"
 #include "platform/CodePage.h"
 #include "platform/RegularFile.h"
+#include "plugin/PageWorkers.h"
 #include "util/NumberText.h"
 #include "util/StringUtil.h"
 
@@ -19,9 +21,20 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The image of a page made beforehand; what making it threw is thrown again here, on the
+// document's thread, where the page's failure is caught as the serial road catches it.
+PdfImage& madeImage(PreparedPage& page) {
+    if (page.failure)
+        std::rethrow_exception(page.failure);
+    if (page.image == nullptr)
+        throw "PdfImage::PdfImage ::: Can't open image file";
+    return *page.image;
+}
 
 // Keeps the text of a failure; out of memory on the way, the text is lost, not the caller.
 void keep(std::string* failure, const char* text) noexcept {
@@ -198,6 +211,26 @@ int32_t OrvalisPdfEngine::addImagePageSized(const std::u16string& path, int32_t 
         "OrvalisPdfEngine::addImagePageSized ::: the page cannot be written to the file"};
     return imagePage(texts,
                      [&](PdfEngine& e) { return e.addImagePage2(path, mx, my, width, height); });
+}
+
+int32_t OrvalisPdfEngine::addImagePage(PreparedPage&& page, int32_t mx, int32_t my) {
+    static constexpr PageTexts texts = {
+        "OrvalisPdfEngine::addImagePage ::: no document is open",
+        "OrvalisPdfEngine::addImagePage ::: the page failed",
+        "OrvalisPdfEngine::addImagePage ::: the page cannot be written to the file"};
+    return imagePage(
+        texts, [&](PdfEngine& e) { return e.addImagePage(std::move(madeImage(page)), mx, my); });
+}
+
+int32_t OrvalisPdfEngine::addImagePageSized(PreparedPage&& page, int32_t mx, int32_t my,
+                                            int32_t width, int32_t height) {
+    static constexpr PageTexts texts = {
+        "OrvalisPdfEngine::addImagePageSized ::: no document is open",
+        "OrvalisPdfEngine::addImagePageSized ::: the page failed",
+        "OrvalisPdfEngine::addImagePageSized ::: the page cannot be written to the file"};
+    return imagePage(texts, [&](PdfEngine& e) {
+        return e.addImagePage2(std::move(madeImage(page)), mx, my, width, height);
+    });
 }
 
 template <class Build> int32_t OrvalisPdfEngine::imagePage(const PageTexts& texts, Build&& build) {

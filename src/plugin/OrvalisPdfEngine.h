@@ -18,6 +18,7 @@
 
 class PdfDocFontInfo;
 class PdfEngine;
+struct PreparedPage;
 
 class OrvalisPdfEngine {
 public:
@@ -43,6 +44,11 @@ public:
     // When it fails, getLastFailure() says why.
     int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
     int32_t addImagePageSized(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
+                              int32_t height);
+    // The same with the page made beforehand (PageWorkers): its image, or the failure that
+    // reading or making it threw, which the page fails with as the forms above would.
+    int32_t addImagePage(PreparedPage&& page, int32_t mx, int32_t my);
+    int32_t addImagePageSized(PreparedPage&& page, int32_t mx, int32_t my, int32_t width,
                               int32_t height);
     // The image pages of the open document asked for, and those written.
     int32_t getPagesAsked() const { return pagesAsked; }

@@ -1,9 +1,12 @@
 """Image pages through ToPDF and pdfengine in the stock lua5.1, against libtiff's and poppler's
 own reading of the same files: bilevel pages of every width from 1 to 64 pixels and the common
-scan widths, in Group 3 and Group 4 and both polarities, pixel for pixel; BigTIFF sources;
+scan widths, in every codec (Group 4 in one strip and in many, Group 3 one- and
+two-dimensional, LZW, PackBits, Deflate, uncompressed), both fill orders and both polarities,
+pixel for pixel; BigTIFF sources;
 the placement of very thin images; the reports of refused pages, which name the source and say
 why; and documents in which no page could be written, which are not left behind."""
 
+import concurrent.futures
 import os
 import re
 import struct
@@ -268,24 +271,43 @@ class PageTest(ConversionTest):
         self.assertEqual(mupdf_pages(pdf), pages)
 
 
+# (name, tiffcp options) of the stored forms of a bilevel page: every codec, in strips and in one
+# strip (a Group 4 page of one strip is embedded as it is; every other form is encoded again),
+# with either fill order.
+FORMS = [
+    ("g4", ["-c", "g4", "-r", str(ROWS_PER_STRIP)]),
+    ("g4-one-strip", ["-c", "g4", "-r", "100000"]),
+    ("g4-one-strip-lsb", ["-c", "g4", "-r", "100000", "-f", "lsb2msb"]),
+    ("g3", ["-c", "g3", "-r", str(ROWS_PER_STRIP)]),
+    ("g3:2d", ["-c", "g3:2d", "-r", str(ROWS_PER_STRIP)]),
+    ("g3-lsb", ["-c", "g3", "-r", str(ROWS_PER_STRIP), "-f", "lsb2msb"]),
+    ("lzw", ["-c", "lzw", "-r", str(ROWS_PER_STRIP)]),
+    ("packbits", ["-c", "packbits", "-r", str(ROWS_PER_STRIP)]),
+    ("zip", ["-c", "zip", "-r", "100000"]),
+    ("none", ["-c", "none", "-r", str(ROWS_PER_STRIP)]),
+]
+
+
 class Widths(PageTest):
+    def make_page(self, width, form, options, photometric):
+        """(name, source, reference): the page stored in the form, and libtiff's reading of it
+        stored uncompressed."""
+        name = "w%d-%s-%d" % (width, form, photometric)
+        raw = self.out(name + "-raw.tif")
+        with open(raw, "wb") as f:
+            f.write(tiff_file(width, HEIGHT, noise_rows(width, HEIGHT, width), photometric))
+        source = self.out(name + ".tif")
+        tool("tiffcp", *options, raw, source)
+        reference = self.out(name + "-none.tif")
+        tool("tiffcp", "-c", "none", "-f", "msb2lsb", source, reference)
+        return name, source, reference
+
     def test_every_width_decodes_as_libtiff_decodes_it(self):
-        # (width, Group 4 or Group 3 one- or two-dimensional, photometric): one page each, in
-        # one document
-        pages = []
-        for width in WIDTHS:
-            for codec in ("g4", "g3", "g3:2d"):
-                for photometric in (0, 1):
-                    name = "w%d-%s-%d" % (width, codec, photometric)
-                    raw = self.out(name + "-raw.tif")
-                    with open(raw, "wb") as f:
-                        f.write(tiff_file(width, HEIGHT, noise_rows(width, HEIGHT, width),
-                                             photometric))
-                    source = self.out(name + ".tif")
-                    tool("tiffcp", "-c", codec, "-r", str(ROWS_PER_STRIP), raw, source)
-                    reference = self.out(name + "-none.tif")
-                    tool("tiffcp", "-c", "none", source, reference)
-                    pages.append((name, source, reference))
+        # (width, stored form, photometric): one page each, in one document
+        jobs = [(width, form, options, photometric) for width in WIDTHS
+                for form, options in FORMS for photometric in (0, 1)]
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+            pages = list(pool.map(lambda job: self.make_page(*job), jobs))
         pdf = self.out("widths.pdf")
         r = self.run_clean(to_pdf(pdf, [source for _, source, _ in pages]))
         self.assertEqual(r.reports[-1], "ToPDF:OK", [t for t in r.reports if "FAIL" in t])

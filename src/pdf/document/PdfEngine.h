@@ -39,6 +39,7 @@ class OutputQueue;
 class PdfArr;
 class PdfCharSeq;
 class PdfEngineStream;
+class PdfImage;
 class PdfPage;
 class PdfPageSet;
 class RegularFileReader;
@@ -221,6 +222,9 @@ public:
     int32_t addImagePage(const std::u16string& path, int32_t mx, int32_t my);
     int32_t addImagePage2(const std::u16string& path, int32_t mx, int32_t my, int32_t width,
                           int32_t height);
+    // The same with the image made beforehand; its data moves into the page's XObject.
+    int32_t addImagePage(PdfImage&& image, int32_t mx, int32_t my);
+    int32_t addImagePage2(PdfImage&& image, int32_t mx, int32_t my, int32_t width, int32_t height);
     // One line of text on a new A4 page, left in the table for the next write; 0. The
     // first names font F1 without declaring it; the second declares fontName as the font
     // passed in, which the page's font dictionary takes over.

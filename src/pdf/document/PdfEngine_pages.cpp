@@ -49,7 +49,15 @@ int32_t PdfEngine::addImagePage2(const std::u16string& path, int32_t mx, int32_t
                                  int32_t height) {
     // Fails before anything is added to the document.
     PdfImage image(path);
+    return addImagePage2(std::move(image), mx, my, width, height);
+}
 
+int32_t PdfEngine::addImagePage(PdfImage&& image, int32_t mx, int32_t my) {
+    return addImagePage2(std::move(image), mx, my, a4Width, a4Height);
+}
+
+int32_t PdfEngine::addImagePage2(PdfImage&& image, int32_t mx, int32_t my, int32_t width,
+                                 int32_t height) {
     std::unique_ptr<PdfEngineRef> contents =
         addObject(contentStream(image.getPageContent(mx, my, width, height)));
     auto page = std::make_unique<PdfFrame>(PdfNames::Page);

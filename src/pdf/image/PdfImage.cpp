@@ -1,5 +1,6 @@
 #include "pdf/image/PdfImage.h"
 
+#include "pdf/image/Group4Codec.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfBool.h"
 #include "pdf/objects/PdfNames.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <new>
@@ -21,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-// The TIFF page is decoded whole into one buffer and encoded as one Group 4 strip into a TIFF
-// held in memory; only that strip's bytes are kept. A JPEG is checked by the probe and its bytes
-// are kept as they are.
+// A TIFF page is decoded a strip at a time, and each row goes to the Group 4 encoder as it
+// comes; only the encoded bytes are kept. A JPEG is checked by the probe and its bytes are kept
+// as they are.
 namespace {
 
 // A TIFF resolution in dots per inch, 0 when it is absent or unusable.
@@ -52,14 +54,20 @@ double pixelsToPoints(int32_t px, int32_t dpi) {
     return static_cast<double>(px) * 72.0 / dpi;
 }
 
-PdfImage::PdfImage(std::u16string sourcePath) {
+PdfImage::PdfImage(std::u16string sourcePath) : PdfImage(readSource(sourcePath), sourcePath) {}
+
+PdfImage::PdfImage(std::string bytes, std::u16string sourcePath) {
+    open(std::move(bytes));
+    path = std::move(sourcePath);
+}
+
+std::string PdfImage::readSource(const std::u16string& sourcePath) {
     std::string bytes;
     RegularFile::Stage stage;
     int error;
     if (!RegularFile::readAll(wideToUtf8(sourcePath), bytes, stage, error))
         throw "PdfImage::PdfImage ::: Can't open image file";
-    open(std::move(bytes));
-    path = std::move(sourcePath);
+    return bytes;
 }
 
 PdfImage::PdfImage(std::istream& stream) {
@@ -119,23 +127,92 @@ void PdfImage::openTiff(const std::string& bytes) {
     xDpi = tiffResolution(fields.xResolution, unit);
     yDpi = tiffResolution(fields.yResolution, unit);
 
-    // The whole page, decoded. Rows that no strip covers stay 0.
     const uint64_t rowSize = source.scanlineSize();
     if (rowSize == 0)
         throw "PdfImage::PdfImage ::: TIFF page cannot be decoded";
     if (rowSize > TiffHandle::kMaxAllocation / h)
         throw "PdfImage::PdfImage ::: TIFF page is too large";
-    const uint64_t pageSize = rowSize * h;
-    // Rows that no strip covers stay 0. calloc takes fresh zero pages from the system as they
-    // are, so a large page is not passed over once more to clear it.
-    std::unique_ptr<unsigned char, decltype(&std::free)> page(
-        static_cast<unsigned char*>(std::calloc(pageSize, 1)), &std::free);
-    if (page == nullptr)
-        throw "PdfImage::PdfImage ::: TIFF page is too large";
 
     const uint32_t rowsPerStrip = std::clamp<uint32_t>(fields.rowsPerStrip.value_or(h), 1, h);
+    std::optional<std::string> data;
+    if (fields.compression == TiffHandle::compressionGroup4) {
+        // Taken as it is when it can be, re-encoded by our own codec otherwise; what that
+        // codec refuses, libtiff's decoder decides below.
+        const bool lsbFirst = fields.fillOrder == TiffHandle::fillOrderLsbFirst;
+        const bool uncompressedMode =
+            (fields.group4Options.value_or(0) & TiffHandle::group4Uncompressed) != 0;
+        if (rowsPerStrip == h && !lsbFirst && !uncompressedMode)
+            data = passedThrough(source, w, h);
+        if (!data)
+            data = reencodedGroup4(source, w, h, rowsPerStrip, lsbFirst);
+    }
+    if (!data)
+        data = decodedAndEncoded(source, bytes, w, h, rowsPerStrip, rowSize);
+    imageData = std::move(*data);
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+}
+
+std::optional<std::string> PdfImage::passedThrough(TiffHandle& source, uint32_t w, uint32_t h) {
+    // A valid Group 4 strip is valid PDF CCITT data: decoded in full to check it, it is
+    // embedded as it is. When the end-of-block code does not follow the last row, readers are
+    // told to stop at the last row instead.
+    std::optional<std::string> strip = source.readRawStrip(0);
+    if (!strip)
+        return std::nullopt;
+    Group4Decoder decoder(*strip, w);
+    for (uint32_t row = 0; row < h; ++row)
+        if (!decoder.nextRow())
+            return std::nullopt;
+    endOfBlock = decoder.atEndOfBlock();
+    return strip;
+}
+
+std::optional<std::string> PdfImage::reencodedGroup4(TiffHandle& source, uint32_t w, uint32_t h,
+                                                     uint32_t rowsPerStrip, bool lsbFirst) {
+    // Strip by strip into one: each strip's rows, as changing elements, go straight to the
+    // encoder, which codes the first row of a strip against the last one of the strip before.
+    Group4Encoder encoder(w, TiffHandle::kMaxAllocation);
+    const uint32_t strips = source.numberOfStrips();
+    uint32_t row = 0;
+    for (uint32_t s = 0; s < strips && row < h; ++s) {
+        const std::optional<std::string> strip = source.readRawStrip(s);
+        if (!strip)
+            return std::nullopt;
+        Group4Decoder decoder(*strip, w, lsbFirst);
+        for (uint32_t r = 0; r < rowsPerStrip && row < h; ++r, ++row) {
+            if (!decoder.nextRow())
+                return std::nullopt;
+            encoder.addRow(decoder.rowChanges(), decoder.rowChangeCount());
+        }
+    }
+    // Rows that no strip covers are white in the code (0 bits).
+    for (; row < h; ++row)
+        encoder.addRow(nullptr, 0);
+    std::string data = encoder.finish();
+    if (!encoder.good())
+        return std::nullopt;
+    return data;
+}
+
+std::string PdfImage::decodedAndEncoded(TiffHandle& source, std::string_view file, uint32_t w,
+                                        uint32_t h, uint32_t rowsPerStrip, uint64_t rowSize) {
+    // One strip at a time, decoded into a buffer of its own and encoded at once. calloc takes
+    // fresh zero pages from the system as they are, so a large strip is not passed over once
+    // more to clear it.
+    const uint64_t stripRows = std::min<uint64_t>(rowsPerStrip, h);
+    const uint64_t bufferSize = rowSize * stripRows;
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(
+        static_cast<unsigned char*>(std::calloc(bufferSize, 1)), &std::free);
+    if (buffer == nullptr)
+        throw "PdfImage::PdfImage ::: TIFF page is too large";
+
+    Group4Encoder encoder(w, TiffHandle::kMaxAllocation);
     const uint32_t strips = source.numberOfStrips();
     const int errorsBefore = source.errorCount();
+    // Opened when a strip's last row is decoded a second time.
+    TiffHandle checker;
+    std::vector<unsigned char> checkBuffer;
     // The bits of a row's last byte that hold pixels (rows are packed from the high bit); the
     // fax decoders write only those and leave the padding bits as they were.
     const unsigned tailBits = w % 8;
@@ -145,43 +222,57 @@ void PdfImage::openTiff(const std::string& bytes) {
     // do, never keeps the first one, and its strip is decoded once.
     const unsigned char white = photometric == TiffHandle::photometricMinIsWhite ? 0x00 : 0xFF;
     const unsigned char firstMark = white ^ 0xA5, secondMark = white ^ 0x5A;
-    for (uint32_t s = 0; s < strips; ++s) {
-        const uint64_t firstRow = uint64_t{s} * rowsPerStrip;
-        if (firstRow >= h)
-            break;
-        const uint64_t offset = firstRow * rowSize;
+    uint32_t row = 0;
+    for (uint32_t s = 0; s < strips && row < h; ++s) {
+        const uint64_t rows = std::min<uint64_t>(stripRows, h - row);
+        const uint64_t size = rows * rowSize;
+        // Rows a strip does not write are 0, as if the page had been cleared before.
+        if (s > 0)
+            std::memset(buffer.get(), 0, size);
         // Group 4 data that ends early is decoded with a warning only, and Deflate data that
         // decodes to more than the strip may leave the end of it unwritten without any: the
         // rows there keep what they held. A byte of the last row that keeps a mark is decoded
         // again under the other mark, which differs in every bit; a byte whose pixel bits
         // differ then was never written.
-        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, h - firstRow);
-        unsigned char* lastRow = page.get() + offset + (rows - 1) * rowSize;
-        auto decode = [&](unsigned char mark) {
-            std::fill_n(lastRow, rowSize, mark);
-            if (!source.readEncodedStrip(s, page.get() + offset, pageSize - offset) ||
-                source.errorCount() != errorsBefore)
-                throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
-        };
-        decode(firstMark);
+        unsigned char* lastRow = buffer.get() + (rows - 1) * rowSize;
+        std::fill_n(lastRow, rowSize, firstMark);
+        if (!source.readEncodedStrip(s, buffer.get(), size) || source.errorCount() != errorsBefore)
+            throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
         if (std::find(lastRow, lastRow + rowSize, firstMark) != lastRow + rowSize) {
-            const std::vector<unsigned char> first(lastRow, lastRow + rowSize);
-            decode(secondMark);
-            const bool samePixels = std::equal(first.begin(), first.end() - 1, lastRow) &&
-                                    ((first.back() ^ lastRow[rowSize - 1]) & tailMask) == 0;
-            if (!samePixels)
-                throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
+            // Decoded again by a handle of its own: what libtiff makes of damaged fax data
+            // depends on the strips it decoded before, so the rows kept are those of the one
+            // pass in strip order that every reader makes.
+            if (!checker) {
+                checker = TiffHandle::openMemory(file);
+                if (!checker || !checker.setDirectory(0))
+                    throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+            }
+            checkBuffer.resize(size);
+            unsigned char* again = checkBuffer.data() + (rows - 1) * rowSize;
+            std::fill_n(again, rowSize, secondMark);
+            const int checkerErrors = checker.errorCount();
+            if (!checker.readEncodedStrip(s, checkBuffer.data(), size) ||
+                checker.errorCount() != checkerErrors)
+                throw "PdfImage::PdfImage ::: TIFF strip cannot be decoded";
+            for (uint64_t i = 0; i < rowSize; ++i) {
+                const unsigned char pixels = i + 1 == rowSize ? tailMask : 0xFF;
+                if (lastRow[i] == firstMark && ((lastRow[i] ^ again[i]) & pixels) != 0)
+                    throw "PdfImage::PdfImage ::: TIFF strip ends before its last row";
+            }
         }
+        for (uint64_t r = 0; r < rows; ++r, ++row)
+            encoder.addPackedRow(buffer.get() + r * rowSize);
     }
-
-    std::optional<std::string> strip =
-        TiffHandle::encodeGroup4(page.get(), pageSize, w, h, photometric);
-    page.reset();
-    if (!strip)
+    // Rows that no strip covers are 0.
+    if (row < h) {
+        std::memset(buffer.get(), 0, rowSize);
+        for (; row < h; ++row)
+            encoder.addPackedRow(buffer.get());
+    }
+    std::string data = encoder.finish();
+    if (!encoder.good())
         throw "PdfImage::PdfImage ::: Group 4 encoding failed";
-    imageData = std::move(*strip);
-    width = static_cast<int32_t>(w);
-    height = static_cast<int32_t>(h);
+    return data;
 }
 
 void PdfImage::openProbed(std::string bytes) {
@@ -275,6 +366,9 @@ std::unique_ptr<PdfStream> PdfImage::makeXObject(std::string data) const {
         parms->set(PdfNames::BlackIs1, std::make_unique<PdfBool>(PdfNames::sharedTrue));
     parms->set(PdfNames::Columns, std::make_unique<PdfNumber>(width));
     parms->set(PdfNames::Rows, std::make_unique<PdfNumber>(height));
+    if (!endOfBlock)
+        parms->set(PdfIdentifier("EndOfBlock", true),
+                   std::make_unique<PdfBool>(PdfNames::sharedFalse));
     x->set(PdfNames::DecodeParms, std::move(parms));
     return x;
 }

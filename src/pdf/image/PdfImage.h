@@ -1,8 +1,10 @@
 // One image file made ready for a page: its image XObject and the content text that places it.
-// The road is chosen by the file's signature. A TIFF's first page is decoded with libtiff and
-// re-encoded as one CCITT Group 4 strip, in memory; a JPEG is embedded unchanged as DCT data.
-// The file is read once, and the image holds at most one page's data. Relies on the platform's
-// image probe and silent libtiff handles.
+// The road is chosen by the file's signature. A TIFF's first page becomes one CCITT Group 4
+// strip, in memory: a page that is one valid Group 4 strip already is embedded as it is, other
+// Group 4 pages are re-encoded by our own codec, and every other compression is decoded with
+// libtiff and encoded by that codec. A JPEG is embedded unchanged as DCT data. The file is read
+// once, and the image holds at most one page's data. Relies on the platform's image probe and
+// silent libtiff handles.
 #pragma once
 
 #include "pdf/objects/PdfStream.h"
@@ -10,7 +12,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+
+class TiffHandle;
 
 class PdfImage : public PdfStream {
 public:
@@ -35,6 +41,11 @@ public:
     // The same from the whole content of a stream, read from its beginning; the path stays
     // empty.
     explicit PdfImage(std::istream& stream);
+    // The same from the file's bytes, read by readSource from the path.
+    PdfImage(std::string bytes, std::u16string path);
+    // The bytes of the file at the path, as the first form reads them; throws its text when
+    // the file cannot be read.
+    static std::string readSource(const std::u16string& path);
     PdfImage(const PdfImage& other);
     ~PdfImage() override;
 
@@ -71,6 +82,15 @@ private:
     // Takes the road that the bytes' signature names.
     void open(std::string bytes);
     void openTiff(const std::string& bytes);
+    // The TIFF road's three ways to the Group 4 data of a page w by h pixels: a Group 4 strip
+    // embedded as it is, Group 4 strips decoded and encoded again by our own codec (nothing
+    // when either finds data its decoder does not take), and any strips decoded by libtiff
+    // and encoded by our codec (throws when that fails).
+    std::optional<std::string> passedThrough(TiffHandle& source, uint32_t w, uint32_t h);
+    std::optional<std::string> reencodedGroup4(TiffHandle& source, uint32_t w, uint32_t h,
+                                               uint32_t rowsPerStrip, bool lsbFirst);
+    std::string decodedAndEncoded(TiffHandle& source, std::string_view file, uint32_t w, uint32_t h,
+                                  uint32_t rowsPerStrip, uint64_t rowSize);
     void openProbed(std::string bytes);
     std::unique_ptr<PdfStream> makeXObject(std::string data) const;
     // The resolutions placement uses: a missing axis takes the other's, none gives 72 dpi.
@@ -83,6 +103,9 @@ private:
     int32_t imageKind = kindJpeg;
     // TIFF road: the page's PhotometricInterpretation (0 white is zero, 1 black is zero).
     uint16_t photometric = 0;
+    // TIFF road: whether the Group 4 data ends with the end-of-block code (data passed through
+    // may end at its last row).
+    bool endOfBlock = true;
     // The probe's colour-space flags, its resolutions in dots per inch (0 for none), and
     // whether a CMYK JPEG stores its samples inverted, as Adobe's marker says.
     uint32_t imageFlags = 0;

@@ -112,6 +112,25 @@ inline std::string writeTiff(const std::vector<TiffPage>& pages) {
     return h.takeMemory();
 }
 
+// libtiff's Group 4 encoding of the page's pixels as they are (0 bits white in the code).
+inline std::string libtiffGroup4(const TiffPage& p) {
+    std::string pixels = p.pixels;
+    return TiffHandle::encodeGroup4(reinterpret_cast<unsigned char*>(pixels.data()), pixels.size(),
+                                    p.width, p.height, PHOTOMETRIC_MINISWHITE)
+        .value_or("");
+}
+
+// The bytes with the order of the bits in each reversed, as fill order 2 stores them.
+inline std::string reversedBits(std::string data) {
+    for (char& c : data) {
+        unsigned char b = static_cast<unsigned char>(c), r = 0;
+        for (int i = 0; i < 8; ++i)
+            r = static_cast<unsigned char>(r | ((b >> i) & 1) << (7 - i));
+        c = static_cast<char>(r);
+    }
+    return data;
+}
+
 // The first page of a bilevel TIFF as rows of packed bits, 1 for black, the padding bits of
 // each row cleared.
 struct Bitmap {
