@@ -1,10 +1,12 @@
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,47 @@ int openRegular(const std::string& utf8Path, struct stat& st, RegularFile::Stage
     return fd;
 }
 
+// Reads exactly count bytes into out; a file that ends first has shrunk since it was opened.
+bool readExactly(int fd, char* out, size_t count, RegularFile::Stage& stage, int& error) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            stage = RegularFile::Read;
+            error = errno;
+            return false;
+        }
+        if (n == 0) {
+            stage = RegularFile::Read;
+            error = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Appends what the file holds past the size it had when it was opened, so that a file that
+// grew meanwhile loses nothing.
+bool readRest(int fd, std::string& out, RegularFile::Stage& stage, int& error) {
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            stage = RegularFile::Read;
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        out.append(chunk, static_cast<size_t>(n));
+    }
+}
+
 } // namespace
 
 bool RegularFile::readAll(const std::string& utf8Path, std::string& out, Stage& stage, int& error) {
@@ -58,40 +101,30 @@ bool RegularFile::readAll(const std::string& utf8Path, std::string& out, Stage& 
         return false;
     std::string data;
     data.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::read(f.fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            stage = Read;
-            error = errno;
-            return false;
-        }
-        if (n == 0) {
-            // The file shrank while being read.
-            stage = Read;
-            error = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // A file that grew since fstat: take the rest too, so nothing is lost.
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(f.fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            stage = Read;
-            error = errno;
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<size_t>(n));
-    }
+    if (!readExactly(f.fd, data.data(), data.size(), stage, error) ||
+        !readRest(f.fd, data, stage, error))
+        return false;
     out.swap(data);
+    return true;
+}
+
+bool RegularFile::readAll(const std::string& utf8Path, ByteBlock& out, Stage& stage, int& error) {
+    struct stat st {};
+    Fd f{openRegular(utf8Path, st, stage, error)};
+    if (f.fd < 0)
+        return false;
+    ByteBlock data(static_cast<size_t>(st.st_size));
+    std::string more;
+    if (!readExactly(f.fd, reinterpret_cast<char*>(data.data()), data.size(), stage, error) ||
+        !readRest(f.fd, more, stage, error))
+        return false;
+    if (!more.empty()) {
+        ByteBlock whole(data.size() + more.size());
+        std::copy_n(data.data(), data.size(), whole.data());
+        std::copy(more.begin(), more.end(), whole.data() + data.size());
+        data = std::move(whole);
+    }
+    out = std::move(data);
     return true;
 }
 

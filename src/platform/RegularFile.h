@@ -3,6 +3,8 @@
 // and a read error or a short read is a failure, never a partial result.
 #pragma once
 
+#include "platform/ByteBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@ struct RegularFile {
     // Reads the whole file into out. Returns true on success; otherwise out is left
     // unchanged, stage says where it failed and error holds the errno value.
     static bool readAll(const std::string& utf8Path, std::string& out, Stage& stage, int& error);
+    // The same into a block of bytes (a large file costs fewer page faults there).
+    static bool readAll(const std::string& utf8Path, ByteBlock& out, Stage& stage, int& error);
     // Reads the first maxBytes bytes (fewer when the file is shorter) into out, with the
     // same checks and results as readAll.
     static bool readHead(const std::string& utf8Path, size_t maxBytes, std::string& out,

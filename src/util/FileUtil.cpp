@@ -11,7 +11,8 @@
 
 namespace {
 
-bool readReported(const std::string& utf8Path, const std::string& shownPath, std::string& data) {
+template <typename Bytes>
+bool readReported(const std::string& utf8Path, const std::string& shownPath, Bytes& data) {
     RegularFile::Stage stage;
     int error;
     if (!RegularFile::readAll(utf8Path, data, stage, error)) {
@@ -62,6 +63,11 @@ int readFileBytes(const char* path, char** buffer, size_t* size) {
 }
 
 int readFileBytes(const char* path, std::string& out) {
+    std::string p = path != nullptr ? path : "";
+    return readReported(p, p, out) ? 0 : 1;
+}
+
+int readFileBytes(const char* path, ByteBlock& out) {
     std::string p = path != nullptr ? path : "";
     return readReported(p, p, out) ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 // short read is a failure, never an empty or partial success.
 #pragma once
 
+#include "platform/ByteBlock.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,6 +15,8 @@ int readFileBytes(const char* path, char** buffer, size_t* size);
 int readFileBytesW(const char16_t* path, char** buffer, size_t* size);
 // The same into a byte string, without a second copy; out is untouched on failure.
 int readFileBytes(const char* path, std::string& out);
+// The same into a block of bytes: what a large file that is kept whole is read into.
+int readFileBytes(const char* path, ByteBlock& out);
 
 // The whole file as a byte string; throws std::length_error when it cannot be read.
 std::string readFileString(const std::string& path);

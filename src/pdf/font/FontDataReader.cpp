@@ -4,12 +4,20 @@
 #include <utility>
 
 void FontDataReader::own(std::string fontData) {
+    block = ByteBlock();
     data = std::move(fontData);
     bytes = data;
 }
 
+void FontDataReader::own(ByteBlock fontData) {
+    data.clear();
+    block = std::move(fontData);
+    bytes = std::string_view(reinterpret_cast<const char*>(block.data()), block.size());
+}
+
 void FontDataReader::borrow(std::string_view fontData) {
     data.clear();
+    block = ByteBlock();
     bytes = fontData;
 }
 
@@ -58,7 +66,7 @@ TTFDttf FontDataReader::readDttf(int64_t offset) {
     const unsigned char* p = take(2 * static_cast<int64_t>(count));
     dttf.glyphIds.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        dttf.glyphIds[i] = p[2 * i] << 8 | p[2 * i + 1];
+        dttf.glyphIds[i] = static_cast<int32_t>(fontU16(p + 2 * i));
     return dttf;
 }
 
@@ -79,9 +87,7 @@ std::vector<uint32_t> FontDataReader::readLocaOffsets(int64_t offset, int64_t le
         const unsigned char* p = take(n * (shortFormat ? 2 : 4));
         offsets.resize(static_cast<size_t>(n));
         for (int64_t i = 0; i < n; ++i, p += shortFormat ? 2 : 4)
-            offsets[i] = shortFormat
-                             ? (static_cast<uint32_t>(p[0] << 8 | p[1]) * 2)
-                             : (static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+            offsets[i] = shortFormat ? fontU16(p) * 2 : fontU32(p);
         return offsets;
     }
     offsets.assign(static_cast<size_t>(dttf.highestGlyph()) + 1, 0);
@@ -95,17 +101,66 @@ std::vector<uint32_t> FontDataReader::readLocaOffsets(int64_t offset, int64_t le
 
 std::vector<uint32_t> FontDataReader::glyphSlotLengths(const std::vector<uint32_t>& offsets,
                                                        uint32_t glyfLength) {
-    std::vector<uint32_t> lengths(offsets.empty() ? 0 : offsets.size() - 1, 0);
-    // The highest offset inside glyf so far: a slot starting below it would overlap one
-    // before it. Offsets past glyf empty only the glyphs they bound.
-    uint32_t highest = 0;
-    for (size_t g = 0; g < lengths.size(); ++g) {
-        const uint32_t start = offsets[g], end = offsets[g + 1];
-        if (start >= highest && start < end && end <= glyfLength)
-            lengths[g] = end - start;
-        for (uint32_t offset : {start, end})
-            if (offset <= glyfLength)
-                highest = std::max(highest, offset);
-    }
+    const TTFGlyphSlots slots(offsets, glyfLength);
+    std::vector<uint32_t> lengths(slots.glyphs());
+    for (size_t g = 0; g < lengths.size(); ++g)
+        lengths[g] = slots.length(g);
     return lengths;
+}
+
+TTFGlyphSlots FontDataReader::readGlyphSlots(int64_t offset, int64_t length, bool shortFormat,
+                                             const TTFDttf& dttf, int64_t maxEntries,
+                                             uint32_t glyfLength) {
+    if (!dttf.glyphIds.empty())
+        return TTFGlyphSlots(readLocaOffsets(offset, length, shortFormat, dttf, maxEntries),
+                             glyfLength);
+    const int64_t n = std::min(shortFormat ? length / 2 : length / 4, maxEntries);
+    seek(offset);
+    const unsigned char* loca = take(n * (shortFormat ? 2 : 4));
+    return TTFGlyphSlots(loca, static_cast<size_t>(n), shortFormat, glyfLength);
+}
+
+TTFGlyphSlots::TTFGlyphSlots(const unsigned char* locaEntries, size_t n, bool shortOffsets,
+                             uint32_t glyfLength)
+    : loca(locaEntries), shortFormat(shortOffsets), count(n) {
+    findSlots(glyfLength);
+}
+
+TTFGlyphSlots::TTFGlyphSlots(std::vector<uint32_t> offsets, uint32_t glyfLength)
+    : count(offsets.size()), held(std::move(offsets)) {
+    findSlots(glyfLength);
+}
+
+void TTFGlyphSlots::findSlots(uint32_t glyfLength) {
+    valid.assign((glyphs() + 63) / 64, 0);
+    if (glyphs() == 0)
+        return;
+    // One loop per way of reading the offsets: a CJK font has tens of thousands.
+    const auto mark = [this, glyfLength](auto offsetOf) {
+        // The highest offset inside glyf so far: a slot starting below it would overlap one
+        // before it.
+        uint32_t start = offsetOf(0);
+        uint32_t highest = start <= glyfLength ? start : 0;
+        uint64_t* word = valid.data();
+        uint64_t bits = 0;
+        const size_t n = count - 1;
+        for (size_t g = 0; g < n; ++g) {
+            const uint32_t end = offsetOf(g + 1);
+            const bool slot = start >= highest && start < end && end <= glyfLength;
+            bits |= uint64_t{slot} << (g % 64);
+            if (end <= glyfLength && end > highest)
+                highest = end;
+            start = end;
+            if (g % 64 == 63 || g + 1 == n) {
+                *word++ = bits;
+                bits = 0;
+            }
+        }
+    };
+    if (loca == nullptr)
+        mark([this](size_t i) { return held[i]; });
+    else if (shortFormat)
+        mark([p = loca](size_t i) { return fontU16(p + 2 * i) * 2; });
+    else
+        mark([p = loca](size_t i) { return fontU32(p + 4 * i); });
 }

@@ -6,6 +6,8 @@
 // the data.
 #pragma once
 
+#include "platform/ByteBlock.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,55 @@ struct TTFDttf {
     int32_t highestGlyph() const { return shorts[1]; }
 };
 
+// Big-endian values at p.
+inline uint32_t fontU16(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+inline uint32_t fontU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+// Where the data of each glyph lies in glyf, by the loca offsets. A glyph has a slot (a length
+// above 0) only when its data lies in glyf and starts at or after every offset before it that
+// lies in glyf: such slots never overlap, so their sum stays within glyf. Offsets past glyf
+// empty only the glyphs they bound. The offsets are read where loca stands in the font data
+// (a CJK font has tens of thousands), or held when a dttf list gives them.
+class TTFGlyphSlots {
+public:
+    TTFGlyphSlots() = default;
+    // Over the entries of a loca table in the font data, which outlives the slots.
+    TTFGlyphSlots(const unsigned char* loca, size_t entries, bool shortFormat, uint32_t glyfLength);
+    // Over offsets held here.
+    TTFGlyphSlots(std::vector<uint32_t> offsets, uint32_t glyfLength);
+
+    // The number of loca entries; there is one glyph less.
+    size_t entries() const { return count; }
+    size_t glyphs() const { return count > 0 ? count - 1 : 0; }
+    // The byte offset into glyf of entry i (i < entries()).
+    uint32_t offset(size_t i) const {
+        if (loca == nullptr)
+            return held[i];
+        return shortFormat ? fontU16(loca + 2 * i) * 2 : fontU32(loca + 4 * i);
+    }
+    // The length of glyph g's data; 0 without a slot or past the last glyph.
+    uint32_t length(size_t g) const {
+        if (g >= glyphs() || (valid[g / 64] >> (g % 64) & 1) == 0)
+            return 0;
+        return offset(g + 1) - offset(g);
+    }
+
+private:
+    void findSlots(uint32_t glyfLength);
+
+    const unsigned char* loca = nullptr;
+    bool shortFormat = false;
+    size_t count = 0;
+    std::vector<uint32_t> held;
+    // One bit per glyph: whether it has a slot.
+    std::vector<uint64_t> valid;
+};
+
 class FontDataReader {
 public:
     FontDataReader() = default;
@@ -35,17 +86,10 @@ public:
     // The next byte, or -1 at the end of the data (the position does not move then).
     int32_t readByte() { return holds(pos, 1) ? *take(1) : -1; }
     int32_t readUByte() { return *take(1); }
-    int32_t readUShort() {
-        const unsigned char* p = take(2);
-        return p[0] << 8 | p[1];
-    }
+    int32_t readUShort() { return static_cast<int32_t>(fontU16(take(2))); }
     int16_t readShort() { return static_cast<int16_t>(readUShort()); }
     char16_t readUnicodeChar() { return static_cast<char16_t>(readUShort()); }
-    uint32_t readULong() {
-        const unsigned char* p = take(4);
-        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-               static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
-    }
+    uint32_t readULong() { return fontU32(take(4)); }
 
     // No check: the next read checks the position.
     void seek(int64_t position) { pos = position; }
@@ -77,11 +121,14 @@ public:
     // highest glyph id + 1 entries, 0 unless the list gives the glyph its offset.
     std::vector<uint32_t> readLocaOffsets(int64_t offset, int64_t length, bool shortFormat,
                                           const TTFDttf& dttf, int64_t maxEntries);
-    // The length of each glyph's data by the loca offsets (one less than their count): 0
-    // unless its slot lies in glyf and starts at or after every offset before it that lies in
-    // glyf. Such slots never overlap, so their sum stays within glyf.
+    // The length of each glyph's data by the loca offsets (one less than their count), as
+    // TTFGlyphSlots finds it.
     static std::vector<uint32_t> glyphSlotLengths(const std::vector<uint32_t>& offsets,
                                                   uint32_t glyfLength);
+    // The glyph slots of a loca table at offset (offsets as readLocaOffsets reads them),
+    // within a glyf table of glyfLength bytes.
+    TTFGlyphSlots readGlyphSlots(int64_t offset, int64_t length, bool shortFormat,
+                                 const TTFDttf& dttf, int64_t maxEntries, uint32_t glyfLength);
 
 protected:
     // The next n bytes at the position, or "EOF"; the position moves past them.
@@ -95,10 +142,12 @@ protected:
 
     // The reader's own copy of the data, or a view of bytes that outlive it.
     void own(std::string fontData);
+    void own(ByteBlock fontData);
     void borrow(std::string_view fontData);
 
-    // What is read: data, or the borrowed bytes.
+    // What is read: data or block, or the borrowed bytes.
     std::string_view bytes;
     std::string data;
+    ByteBlock block;
     int64_t pos = 0;
 };

@@ -162,20 +162,23 @@ int32_t TTF::getGlyphWidthOrZero(int32_t glyph) {
     return getMetricsForGlyph(glyph, code).width;
 }
 
-int32_t TTF::getGlyphWidth(int32_t glyph) const {
-    if (glyphWidths.empty())
-        return 0;
-    if (glyph < 0)
-        glyph = 0;
-    const size_t last = glyphWidths.size() - 1;
-    return glyphWidths[static_cast<size_t>(glyph) < last ? glyph : last];
+TTFGlyphBox TTF::getGlyphBox(int32_t glyph) const {
+    const auto units = glyphBoxes.box(glyph);
+    if (!units)
+        return std::nullopt;
+    return std::array<int32_t, 4>{
+        (*units)[0] * 1000 / head.unitsPerEm, (*units)[1] * 1000 / head.unitsPerEm,
+        (*units)[2] * 1000 / head.unitsPerEm, (*units)[3] * 1000 / head.unitsPerEm};
 }
 
-TTFGlyphBox TTF::getGlyphBox(int32_t glyph) const {
-    if (glyph < 0 || static_cast<size_t>(glyph) >= glyphBoxes.size() || !glyphHasBox[glyph])
+std::optional<std::array<int16_t, 4>> TTFGlyphBoxes::box(int32_t glyph) const {
+    // A slot too short for the glyph header has no box either.
+    if (glyph < 0 || slots.length(static_cast<size_t>(glyph)) < 10)
         return std::nullopt;
-    const std::array<int16_t, 4>& units = glyphBoxes[glyph];
-    return std::array<int32_t, 4>{
-        units[0] * 1000 / head.unitsPerEm, units[1] * 1000 / head.unitsPerEm,
-        units[2] * 1000 / head.unitsPerEm, units[3] * 1000 / head.unitsPerEm};
+    // The slot lies in glyf, which lies in the data.
+    const unsigned char* p = glyf + slots.offset(static_cast<size_t>(glyph)) + 2;
+    std::array<int16_t, 4> units;
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<int16_t>(fontU16(p + 2 * i));
+    return units;
 }

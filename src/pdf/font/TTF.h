@@ -10,12 +10,14 @@
 #include "pdf/font/PdfBaseFont.h"
 #include "pdf/font/TTFCMap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class PdfElem;
@@ -67,6 +69,26 @@ struct TTFOs2Values {
     int32_t capHeight = 0;
 };
 
+// The glyph box table: one entry per glyph of loca, each read from the glyph's header in the
+// font data when it is asked for (the data stays as it is for the life of the font), in font
+// units. A CJK font has tens of thousands of glyphs, of which a document shows a few.
+class TTFGlyphBoxes {
+public:
+    TTFGlyphBoxes() = default;
+    TTFGlyphBoxes(TTFGlyphSlots slots, const unsigned char* glyf)
+        : slots(std::move(slots)), glyf(glyf) {}
+
+    size_t size() const { return slots.glyphs(); }
+    bool empty() const { return size() == 0; }
+    // xMin, yMin, xMax, yMax; no value for a glyph whose slot is too short for the header
+    // (or that has none), or past the table.
+    std::optional<std::array<int16_t, 4>> box(int32_t glyph) const;
+
+private:
+    TTFGlyphSlots slots;
+    const unsigned char* glyf = nullptr;
+};
+
 class TTF : public PdfBaseFont, public FontDataReader {
 public:
     // Reads the font named by name (a ".ttf", ".otf" or ".ttc,N" path, optionally followed by
@@ -98,7 +120,12 @@ public:
     int32_t getCodeWidth(int32_t code) const;
     int32_t getGlyphWidthOrZero(int32_t glyph);
     // Entry min(glyph, count - 1) of the width table; 0 when the table is empty.
-    int32_t getGlyphWidth(int32_t glyph) const;
+    int32_t getGlyphWidth(int32_t glyph) const {
+        if (glyphWidths.empty())
+            return 0;
+        const size_t last = glyphWidths.size() - 1;
+        return glyphWidths[glyph < 0 ? 0 : std::min(static_cast<size_t>(glyph), last)];
+    }
     std::string getFontData() const { return std::string(bytes); }
 
     std::string getPostScriptName() override { return postScriptName; }
@@ -215,9 +242,7 @@ protected:
                              bool utf16ForIsoPlatform);
     void mapCode(CMapEntries& out, int32_t code, int32_t glyph);
 
-    // In font units, scaled when asked for: a CJK font has tens of thousands of glyphs.
-    std::vector<std::array<int16_t, 4>> glyphBoxes;
-    std::vector<bool> glyphHasBox;
+    TTFGlyphBoxes glyphBoxes;
     std::map<std::string, TTFTableEntry> tables;
     std::string fileName;
     bool cff = false;

@@ -4,9 +4,10 @@
 
 namespace {
 
-bool byCode(const TTFCMap::value_type& a, const TTFCMap::value_type& b) {
+// A function object rather than a function, so that the sorts and searches inline it.
+constexpr auto byCode = [](const TTFCMap::value_type& a, const TTFCMap::value_type& b) {
     return a.first < b.first;
-}
+};
 
 } // namespace
 
@@ -23,7 +24,9 @@ void TTFCMap::merge(std::vector<value_type> added, size_t cap) {
     for (size_t i = 0; i < added.size(); ++i) {
         if (i + 1 < added.size() && added[i + 1].first == added[i].first)
             continue;
-        added[kept++] = added[i];
+        if (kept != i)
+            added[kept] = added[i];
+        ++kept;
     }
     added.resize(kept);
     if (entries.empty()) {

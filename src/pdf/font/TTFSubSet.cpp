@@ -51,6 +51,10 @@ void putULong(unsigned char* p, uint32_t value) {
     p[3] = static_cast<unsigned char>(value);
 }
 
+unsigned char* outputAt(std::string& output, int64_t position) {
+    return reinterpret_cast<unsigned char*>(output.data()) + position;
+}
+
 } // namespace
 
 TTFSubSet::TTFSubSet(const std::string& fontPath, std::string fontData, int64_t startPosition,
@@ -76,8 +80,8 @@ std::string TTFSubSet::subset() {
     gen_DttfHmtxTab();
     gen_locaBytes();
     assembleFont();
-    return std::string(reinterpret_cast<const char*>(output.data()),
-                       static_cast<size_t>(outputPos));
+    output.resize(static_cast<size_t>(outputPos));
+    return std::move(output);
 }
 
 int64_t TTFSubSet::readBytesAt(std::vector<unsigned char>& buffer, size_t index, int64_t n) {
@@ -89,12 +93,12 @@ int64_t TTFSubSet::readBytesAt(std::vector<unsigned char>& buffer, size_t index,
 }
 
 void TTFSubSet::writeUShort(int32_t value) {
-    putUShort(output.data() + outputPos, static_cast<uint32_t>(value));
+    putUShort(outputAt(output, outputPos), static_cast<uint32_t>(value));
     outputPos += 2;
 }
 
 void TTFSubSet::writeULong(uint32_t value) {
-    putULong(output.data() + outputPos, value);
+    putULong(outputAt(output, outputPos), value);
     outputPos += 4;
 }
 
@@ -107,8 +111,7 @@ uint32_t TTFSubSet::calcChecksum(const unsigned char* bytes, size_t length) {
     uint32_t sum = 0;
     size_t i = 0;
     for (; i + 4 <= length; i += 4)
-        sum += static_cast<uint32_t>(bytes[i]) << 24 | static_cast<uint32_t>(bytes[i + 1]) << 16 |
-               static_cast<uint32_t>(bytes[i + 2]) << 8 | bytes[i + 3];
+        sum += fontU32(bytes + i);
     uint32_t last = 0;
     for (size_t k = 0; i + k < length; ++k)
         last |= static_cast<uint32_t>(bytes[i + k]) << (24 - 8 * k);
@@ -153,19 +156,20 @@ void TTFSubSet::readLoca() {
         throw eof;
     seek(head->offset + headIndexToLocFormat);
     shortOffsets = readShort() == 0;
-    const TableRecord* loca = findTable("loca");
+    loca = findTable("loca");
     if (loca == nullptr)
         throw "TTFSubSet::readLoca ::: table 'loca' should exist in TTF";
     if (const TableRecord* table = findTable("dttf"))
         dttf = readDttf(table->offset);
     if (const TableRecord* maxp = findTable("maxp"))
         numGlyphs = readNumGlyphs(maxp->offset, maxp->length);
-    locaOffsets =
+    if (dttf.glyphIds.empty())
+        return;
+    dttfOffsets =
         readLocaOffsets(loca->offset, loca->length, shortOffsets, dttf, int64_t{numGlyphs} + 1);
-    if (!dttf.glyphIds.empty())
-        for (size_t i = 1; i + 1 < locaOffsets.size(); ++i)
-            if (locaOffsets[i] == 0)
-                locaOffsets[i] = locaOffsets[i - 1];
+    for (size_t i = 1; i + 1 < dttfOffsets.size(); ++i)
+        if (dttfOffsets[i] == 0)
+            dttfOffsets[i] = dttfOffsets[i - 1];
 }
 
 void TTFSubSet::flatGlyphs() {
@@ -174,7 +178,11 @@ void TTFSubSet::flatGlyphs() {
         throw "TTFSubSet::flatGlyphs ::: table 'glyf' should exist in TTF";
     glyfOffset = glyf->offset;
     glyfLength = glyf->length;
-    slotLengths = glyphSlotLengths(locaOffsets, glyfLength);
+    if (dttf.glyphIds.empty())
+        slots = readGlyphSlots(loca->offset, loca->length, shortOffsets, dttf,
+                               int64_t{numGlyphs} + 1, glyfLength);
+    else
+        slots = TTFGlyphSlots(std::move(dttfOffsets), glyfLength);
     addGlyph(0, 0);
     // The list grows while it is walked: components of components are kept too.
     for (size_t i = 0; i < glyphList.size(); ++i)
@@ -182,11 +190,12 @@ void TTFSubSet::flatGlyphs() {
 }
 
 void TTFSubSet::checkGlyphComposite(int32_t glyph, int32_t depth) {
-    if (static_cast<size_t>(glyph) >= slotLengths.size() || slotLengths[glyph] == 0)
+    const uint32_t length = slots.length(static_cast<size_t>(glyph));
+    if (length == 0)
         return;
-    const int64_t start = int64_t{glyfOffset} + locaOffsets[glyph];
+    const int64_t start = int64_t{glyfOffset} + slots.offset(static_cast<size_t>(glyph));
     // Components are read inside the glyph's own slot only.
-    const int64_t end = start + slotLengths[glyph];
+    const int64_t end = start + length;
     seek(start);
     if (end - start < 10 || readShort() >= 0)
         return;
@@ -210,58 +219,56 @@ void TTFSubSet::checkGlyphComposite(int32_t glyph, int32_t depth) {
 }
 
 void TTFSubSet::gen_newGlyfLoca() {
-    const size_t entries = locaOffsets.size();
+    const size_t entries = slots.entries();
     std::vector<int32_t> glyphs = dttf.glyphIds.empty() ? glyphList : dttf.glyphIds;
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
 
-    // The length of each glyph to copy; the copies together never exceed glyf.
-    std::vector<uint32_t> lengths(glyphs.size(), 0);
+    // The length of each glyph to copy; the copies together never exceed glyf. Glyph ids past
+    // loca have no entry to take them.
+    copiedLengths.clear();
+    glyfPieces.clear();
+    extraLocaEntry = false;
     uint64_t total = 0;
-    for (size_t k = 0; k < glyphs.size(); ++k) {
-        const size_t g = static_cast<size_t>(glyphs[k]);
-        if (g + 1 >= entries)
-            continue;
-        uint32_t length = slotLengths[g];
-        if (!dttf.glyphIds.empty() && locaOffsets[g] == locaOffsets[g + 1]) {
+    // Where the reader stands after the copies so far.
+    int64_t position = tell();
+    for (const int32_t glyph : glyphs) {
+        const size_t g = static_cast<size_t>(glyph);
+        if (g >= entries)
+            break;
+        uint32_t length = slots.length(g);
+        if (!dttf.glyphIds.empty() && g + 1 < entries && slots.offset(g) == slots.offset(g + 1)) {
             // The slot of a dttf glyph runs to the offset of the glyph after it in the list.
-            const auto it = std::find(dttf.glyphIds.begin(), dttf.glyphIds.end(), glyphs[k]);
+            const auto it = std::find(dttf.glyphIds.begin(), dttf.glyphIds.end(), glyph);
             if (it != dttf.glyphIds.end() && it + 1 != dttf.glyphIds.end() &&
                 static_cast<size_t>(*(it + 1)) < entries &&
-                locaOffsets[*(it + 1)] > locaOffsets[g] && locaOffsets[*(it + 1)] <= glyfLength)
-                length = locaOffsets[*(it + 1)] - locaOffsets[g];
+                slots.offset(*(it + 1)) > slots.offset(g) && slots.offset(*(it + 1)) <= glyfLength)
+                length = slots.offset(*(it + 1)) - slots.offset(g);
         }
         if (total + length > glyfLength)
             length = 0;
-        lengths[k] = length;
+        copiedLengths.emplace_back(g, length);
+        if (length > 0) {
+            position = int64_t{glyfOffset} + slots.offset(g);
+            glyfPieces.push_back({position, length});
+            position += length;
+        } else if (!dttf.glyphIds.empty() && g + 1 == entries && total < glyfLength) {
+            // The last glyph of a dttf font takes the rest of glyf, from where the last copy
+            // ended, and one more loca entry.
+            const uint32_t rest = glyfLength - static_cast<uint32_t>(total);
+            const int64_t n =
+                position >= 0 && position < size() ? std::min<int64_t>(rest, size() - position) : 0;
+            if (n > 0)
+                glyfPieces.push_back({position, static_cast<uint32_t>(n)});
+            copiedLengths.back().second = static_cast<uint32_t>(n);
+            extraLocaEntry = true;
+            total += static_cast<uint64_t>(n);
+            seek(position + n);
+            continue;
+        }
         total += length;
     }
     newGlyfLength = static_cast<uint32_t>(total);
-    newGlyf.assign(padded(newGlyfLength), 0);
-    newLocaOffsets.assign(entries, 0);
-
-    uint32_t running = 0;
-    size_t next = 0;
-    for (size_t i = 0; i < entries; ++i) {
-        newLocaOffsets[i] = running;
-        if (next >= glyphs.size() || static_cast<size_t>(glyphs[next]) != i)
-            continue;
-        const uint32_t length = lengths[next++];
-        if (length > 0) {
-            seek(int64_t{glyfOffset} + locaOffsets[i]);
-            running += static_cast<uint32_t>(readBytesAt(newGlyf, running, length));
-        } else if (!dttf.glyphIds.empty() && i + 1 == entries && running < glyfLength) {
-            // The last glyph of a dttf font takes the rest of glyf, from where the last copy
-            // ended.
-            const uint32_t rest = glyfLength - running;
-            newGlyfLength += rest;
-            newGlyf.resize(padded(newGlyfLength), 0);
-            running += static_cast<uint32_t>(readBytesAt(newGlyf, running, rest));
-            newGlyfLength = running;
-            newGlyf.resize(padded(newGlyfLength), 0);
-            newLocaOffsets.push_back(running);
-        }
-    }
 }
 
 void TTFSubSet::gen_DttfHmtxTab() {
@@ -290,19 +297,32 @@ void TTFSubSet::gen_DttfHmtxTab() {
 }
 
 void TTFSubSet::gen_locaBytes() {
-    const size_t width = shortOffsets ? 2 : 4;
-    newLocaLength = static_cast<uint32_t>(width * newLocaOffsets.size());
-    newLoca.assign(padded(newLocaLength), 0);
-    for (size_t i = 0; i < newLocaOffsets.size(); ++i) {
-        const uint32_t offset = newLocaOffsets[i];
-        if (!shortOffsets) {
-            putULong(&newLoca[4 * i], offset);
-        } else if (offset <= longestShortOffset) {
-            putUShort(&newLoca[2 * i], offset / 2);
-        } else {
-            throw "TTFSubSet::gen_locaBytes ::: glyph data too long for short offsets";
-        }
+    const size_t entries = slots.entries() + (extraLocaEntry ? 1 : 0);
+    newLocaLength = static_cast<uint32_t>((shortOffsets ? 2 : 4) * entries);
+    // The entries never decrease: the last, the length of the new glyf, is the largest.
+    if (shortOffsets && entries > 0 && newGlyfLength > longestShortOffset)
+        throw "TTFSubSet::gen_locaBytes ::: glyph data too long for short offsets";
+}
+
+void TTFSubSet::writeLoca(unsigned char* out) const {
+    // Entries from..to - 1 all hold value.
+    const auto fill = [this, out](size_t from, size_t to, uint32_t value) {
+        if (shortOffsets)
+            for (size_t i = from; i < to; ++i)
+                putUShort(out + 2 * i, value / 2);
+        else
+            for (size_t i = from; i < to; ++i)
+                putULong(out + 4 * i, value);
+    };
+    // Entry i: the length of the glyphs copied before glyph i.
+    uint32_t running = 0;
+    size_t next = 0;
+    for (const auto& [glyph, length] : copiedLengths) {
+        fill(next, glyph + 1, running);
+        next = glyph + 1;
+        running += length;
     }
+    fill(next, slots.entries() + (extraLocaEntry ? 1 : 0), running);
 }
 
 void TTFSubSet::assembleFont() {
@@ -314,7 +334,8 @@ void TTFSubSet::assembleFont() {
     else
         list.assign(glyphTables.begin(), glyphTables.end());
 
-    // What each kept table is made of: a new buffer, or the source bytes.
+    // What each kept table is made of: a new buffer, the source bytes, or (glyf and loca)
+    // what is written in place.
     struct Kept {
         std::string tag;
         const unsigned char* bytes;
@@ -329,9 +350,9 @@ void TTFSubSet::assembleFont() {
         if (record == nullptr)
             continue;
         if (tag == "glyf")
-            kept.push_back({std::string(tag), newGlyf.data(), newGlyfLength});
+            kept.push_back({std::string(tag), nullptr, newGlyfLength});
         else if (tag == "loca")
-            kept.push_back({std::string(tag), newLoca.data(), newLocaLength});
+            kept.push_back({std::string(tag), nullptr, newLocaLength});
         else if (tag == "hmtx" && withDttf)
             kept.push_back({std::string(tag), newHmtx.data(), newHmtxLength});
         else
@@ -346,7 +367,7 @@ void TTFSubSet::assembleFont() {
     }
     if (total > UINT32_MAX)
         throw "TTFSubSet::assembleFont ::: font too large";
-    output.assign(static_cast<size_t>(total), 0);
+    output.assign(static_cast<size_t>(total), '\0');
     outputPos = 0;
 
     int32_t selector = 0;
@@ -361,8 +382,16 @@ void TTFSubSet::assembleFont() {
 
     unsigned char* head = nullptr;
     for (const Kept& table : kept) {
-        unsigned char* at = output.data() + table.offset;
-        std::copy_n(table.bytes, table.length, at);
+        unsigned char* at = outputAt(output, table.offset);
+        if (table.tag == "glyf") {
+            unsigned char* to = at;
+            for (const GlyphCopy& piece : glyfPieces)
+                to = std::copy_n(source + piece.from, piece.length, to);
+        } else if (table.tag == "loca") {
+            writeLoca(at);
+        } else {
+            std::copy_n(table.bytes, table.length, at);
+        }
         if (table.tag == "head") {
             head = at;
             putULong(head + headCheckSumAdjustment, 0);
@@ -376,13 +405,19 @@ void TTFSubSet::assembleFont() {
             putUShort(at + hheaNumberOfHMetrics, static_cast<uint32_t>(dttf.highestGlyph() + 1));
         }
     }
+    // The file's sum is that of its offset table and directory plus the tables' sums: each
+    // table starts on a 4-byte boundary and its padding is zero.
+    uint32_t fileSum = 0;
     for (const Kept& table : kept) {
+        const uint32_t sum = calcChecksum(outputAt(output, table.offset), table.length);
+        fileSum += sum;
         writeTag(table.tag);
-        writeULong(calcChecksum(output.data() + table.offset, table.length));
+        writeULong(sum);
         writeULong(table.offset);
         writeULong(table.length);
     }
+    fileSum += calcChecksum(outputAt(output, 0), static_cast<size_t>(outputPos));
     if (head != nullptr)
-        putULong(head + headCheckSumAdjustment, checksumMagic - calcChecksum(output));
+        putULong(head + headCheckSumAdjustment, checksumMagic - fileSum);
     outputPos = static_cast<int64_t>(output.size());
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TTFSubSet : public FontDataReader {
@@ -58,6 +59,12 @@ private:
         uint32_t length = 0;
     };
 
+    // A piece of the new glyf: length bytes from the font data.
+    struct GlyphCopy {
+        int64_t from = 0;
+        uint32_t length = 0;
+    };
+
     void gen_subTabDir();
     void readLoca();
     void flatGlyphs();
@@ -68,6 +75,8 @@ private:
     void gen_locaBytes();
     void assembleFont();
     const TableRecord* findTable(const std::string& tag) const;
+    // Writes the new loca's entries at out.
+    void writeLoca(unsigned char* out) const;
 
     TTFDttf dttf;
     std::map<std::string, TableRecord> tables;
@@ -75,22 +84,27 @@ private:
     bool keepCmap;
     bool keepNames;
     bool shortOffsets = false;
-    std::vector<uint32_t> locaOffsets;
-    std::vector<uint32_t> slotLengths;
+    const TableRecord* loca = nullptr;
+    // The loca offsets that a dttf list gives; a font without one is read where loca stands.
+    std::vector<uint32_t> dttfOffsets;
+    TTFGlyphSlots slots;
     // Glyph ids 0-65535 only, in order of insertion; glyphDepth marks those in the list with
     // their composite depth (-1: not in the list).
     std::vector<int32_t> glyphList;
     std::vector<int8_t> glyphDepth;
     uint32_t glyfOffset = 0;
     uint32_t glyfLength = 0;
-    std::vector<uint32_t> newLocaOffsets;
-    std::vector<unsigned char> newLoca;
+    // The new glyf and loca, written straight into the output: the glyphs to copy by
+    // ascending id (each with its loca entry), and the pieces of glyf in order.
+    std::vector<std::pair<size_t, uint32_t>> copiedLengths;
+    std::vector<GlyphCopy> glyfPieces;
+    // A dttf font's last glyph that takes the rest of glyf adds one loca entry.
+    bool extraLocaEntry = false;
     std::vector<unsigned char> newHmtx;
-    std::vector<unsigned char> newGlyf;
     uint32_t newGlyfLength = 0;
     uint32_t newLocaLength = 0;
     uint32_t newHmtxLength = 0;
-    std::vector<unsigned char> output;
+    std::string output;
     int64_t outputPos = 0;
     uint32_t faceOffset;
     int32_t numGlyphs = 65536;

@@ -39,11 +39,15 @@ int32_t scaled(int32_t value, int32_t unitsPerEm) {
 
 void TTF::ParseFontInToTables(const std::vector<unsigned char>& fontBytes) {
     try {
-        std::string fileData;
-        if (!fontBytes.empty())
-            fileData.assign(reinterpret_cast<const char*>(fontBytes.data()), fontBytes.size());
-        else if (readFileBytes(fileName.c_str(), fileData) != 0)
+        // The boxes point into the data that is replaced here.
+        glyphBoxes = TTFGlyphBoxes();
+        ByteBlock fileData;
+        if (!fontBytes.empty()) {
+            fileData = ByteBlock(fontBytes.size());
+            std::copy(fontBytes.begin(), fontBytes.end(), fileData.data());
+        } else if (readFileBytes(fileName.c_str(), fileData) != 0) {
             throw parsingError;
+        }
         own(std::move(fileData));
         faceOffset = 0;
         if (!faceIndexText.empty()) {
@@ -298,11 +302,14 @@ void TTF::parseGlyphWidths() {
         throw "TTF::parseGlyphWidths ::: table 'hmtx' should exist in TTF";
     seek(hmtx->offset);
     if (dttf.glyphIds.empty()) {
-        glyphWidths.resize(static_cast<size_t>(hhea.numberOfHMetrics));
-        for (int32_t& width : glyphWidths) {
-            width = scaled(readUShort(), head.unitsPerEm);
-            skip(2);
-        }
+        // Records of four bytes; the side bearing of the last may lie past the data.
+        const int64_t n = hhea.numberOfHMetrics;
+        if (n > 0 && !holds(hmtx->offset, 4 * (n - 1) + 2))
+            throw eof;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + hmtx->offset;
+        glyphWidths.resize(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            glyphWidths[i] = scaled(static_cast<int32_t>(fontU16(p + 4 * i)), head.unitsPerEm);
         return;
     }
     glyphWidths.assign(static_cast<size_t>(dttf.highestGlyph()) + 1, 0);
@@ -533,21 +540,11 @@ void TTF::parseBoundingBoxes() {
     const TTFTableEntry* loca = findTable("loca");
     if (loca == nullptr)
         return;
-    const std::vector<uint32_t> offsets =
-        readLocaOffsets(loca->offset, loca->length, shortFormat, dttf, int64_t{numGlyphs} + 1);
     const TTFTableEntry* glyf = findTable("glyf");
     if (glyf == nullptr)
         throw "TTF::parseBoundingBoxes ::: table 'glyf' should exist in TTF";
-    const std::vector<uint32_t> lengths = glyphSlotLengths(offsets, glyf->length);
-    glyphBoxes.assign(lengths.size(), {});
-    glyphHasBox.assign(lengths.size(), false);
-    for (size_t g = 0; g < lengths.size(); ++g) {
-        // A slot too short for the glyph header has no box either.
-        if (lengths[g] < 10)
-            continue;
-        seek(static_cast<int64_t>(glyf->offset) + offsets[g] + 2);
-        for (int16_t& v : glyphBoxes[g])
-            v = readShort();
-        glyphHasBox[g] = true;
-    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    glyphBoxes = TTFGlyphBoxes(readGlyphSlots(loca->offset, loca->length, shortFormat, dttf,
+                                              int64_t{numGlyphs} + 1, glyf->length),
+                               data + glyf->offset);
 }

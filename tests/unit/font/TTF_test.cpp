@@ -405,6 +405,54 @@ TEST(TTF, GlyphBoxes) {
     EXPECT_EQ(parse(longLoca.bytes())->getGlyphBox(4), (std::array<int32_t, 4>{30, -20, 560, 720}));
 }
 
+TEST(TTF, GlyphSlotsByLoca) {
+    // The slot lengths from a list of loca offsets in a glyf of 100 bytes, the same whether the
+    // offsets are read as long or short loca entries or held.
+    struct Case {
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> lengths;
+    };
+    const Case cases[] = {
+        {{0, 10, 10, 40, 100}, {10, 0, 30, 60}},
+        {{}, {}},
+        {{0}, {}},
+        {{20, 10, 30}, {0, 0}},                 // ending before it starts; then starting below 20
+        {{0, 40, 20, 60}, {40, 0, 0}},          // starting back inside an earlier slot
+        {{0, 40, 120, 60, 80}, {40, 0, 0, 20}}, // an offset past glyf empties the glyphs it bounds
+        {{0, 100, 102}, {100, 0}},              // ending past glyf
+        {{8, 8, 16}, {0, 8}},                   // glyph data need not start at 0
+    };
+    for (const Case& c : cases) {
+        std::string longLoca, shortLoca;
+        for (uint32_t o : c.offsets) {
+            longLoca += sfnt::Bytes().u32(o).s;
+            shortLoca += sfnt::Bytes().u16(o / 2).s;
+        }
+        const auto* longBytes = reinterpret_cast<const unsigned char*>(longLoca.data());
+        const auto* shortBytes = reinterpret_cast<const unsigned char*>(shortLoca.data());
+        const TTFGlyphSlots ways[] = {TTFGlyphSlots(longBytes, c.offsets.size(), false, 100),
+                                      TTFGlyphSlots(shortBytes, c.offsets.size(), true, 100),
+                                      TTFGlyphSlots(c.offsets, 100)};
+        for (const TTFGlyphSlots& slots : ways) {
+            ASSERT_EQ(slots.entries(), c.offsets.size());
+            ASSERT_EQ(slots.glyphs(), c.lengths.size());
+            for (size_t g = 0; g < c.lengths.size(); ++g) {
+                EXPECT_EQ(slots.offset(g), c.offsets[g]);
+                EXPECT_EQ(slots.length(g), c.lengths[g]) << "glyph " << g;
+            }
+            EXPECT_EQ(slots.length(c.lengths.size()), 0u); // past the last glyph
+        }
+        EXPECT_EQ(FontDataReader::glyphSlotLengths(c.offsets, 100), c.lengths);
+    }
+    // More than 64 glyphs, so that the marks run over several words: every third is empty.
+    std::vector<uint32_t> many = {0};
+    for (uint32_t g = 0; g < 200; ++g)
+        many.push_back(many.back() + (g % 3 == 0 ? 0 : 4));
+    const TTFGlyphSlots slots(many, many.back());
+    for (size_t g = 0; g < 200; ++g)
+        EXPECT_EQ(slots.length(g), g % 3 == 0 ? 0u : 4u) << g;
+}
+
 TEST(TTF, DttfTable) {
     // Glyph ids 0, 2 and 5 of a font whose highest id is 5: widths and loca entries follow the
     // list, the other glyphs get 0.

@@ -70,6 +70,32 @@ TEST(FileUtil, ReadFileBytesFailuresReportAndLeaveOutputs) {
     EXPECT_EQ(readBytes(fifo).result, 1);
 }
 
+TEST(FileUtil, ReadFileBytesIntoABlock) {
+    TempDir dir;
+    // Small, and past the size from which a block is laid out for large pages.
+    std::string large(size_t{3} << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 131 + i / 4096);
+    for (const std::string& content : {kAwkward, large, std::string()}) {
+        ByteBlock block(5);
+        ASSERT_EQ(readFileBytes(dir.write("f", content).c_str(), block), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), block.size()), content);
+    }
+
+    // A failure reports as the other readers do and leaves the block as it was.
+    ByteBlock block(5);
+    unsigned char* before = block.data();
+    const std::string missing = (dir.path() / "missing.ttf").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readFileBytes(missing.c_str(), block), 1);
+    EXPECT_EQ(readFileBytes(dir.path().string().c_str(), block), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "bad : open() fails, desired file " + missing + ", errno - 2" +
+                  "bad : open() fails, desired file " + dir.path().string() + ", errno - 21");
+    EXPECT_EQ(block.data(), before);
+    EXPECT_EQ(block.size(), 5u);
+}
+
 TEST(FileUtil, WidePathsGoThroughUtf8) {
     TempDir dir;
     std::string path = dir.write("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.tif", kAwkward);
