@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The text road beside ReportLab: bench/text_driver and ReportLab (python3-reportlab, its
 TrueType subsetting) write the same lines, one a page, in DejaVu Sans at 12 points, in one
-run. Prints the best wall time of the runs (with its processor time, in hundredths), the
-output size and the peak resident memory (/usr/bin/time) of each, for 100 and 1,000 pages
+run. Prints the best wall time of the runs (with its processor time), the output size and the
+peak resident memory (/usr/bin/time, in a run of its own) of each, for 100 and 1,000 pages
 (and any other counts asked for), then the targets: for the largest count, text_driver at
 least 10 times faster than ReportLab and its file no larger; its memory flat in the number of
 pages (the largest count within 10% of the smallest).
@@ -56,30 +56,42 @@ def make_lines(count):
     return lines
 
 
+def run_once(command, out, prefix=()):
+    """(wall seconds, the child's resource usage) of one run that writes a new file."""
+    # Each run writes a new file, as a document usually is: replacing a file costs a few
+    # milliseconds of the file system's own (ext4 starts writing the old one out when a file
+    # is renamed over it or truncated), the same for both writers.
+    if os.path.exists(out):
+        os.unlink(out)
+    start = time.perf_counter()
+    child = subprocess.Popen(list(prefix) + command, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    stderr = child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    child.stderr.close()
+    if child.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(command), stderr.decode()))
+    return wall, usage
+
+
 def measure(command, out, runs):
-    """(best wall seconds, peak resident kB of that run, output bytes)."""
+    """(best wall seconds, peak resident kB, output bytes, processor seconds of the best run)."""
+    # The timed runs are children of this process, their processor time from wait4: started
+    # through time(1), each would also count the start of time(1) itself, a few milliseconds
+    # that are neither writer's.
     best = None
+    for _ in range(runs):
+        wall, usage = run_once(command, out)
+        if best is None or wall < best[0]:
+            best = (wall, usage.ru_utime + usage.ru_stime)
+    # The peak memory from a run of its own under time(1): a child forked from this Python
+    # process would count the Python process's memory as its own.
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
-        for _ in range(runs):
-            # Each run writes a new file, as a document usually is: replacing a file costs a
-            # few milliseconds of the file system's own (ext4 starts writing the old one out
-            # when a file is renamed over it or truncated), the same for both writers.
-            if os.path.exists(out):
-                os.unlink(out)
-            # The wall time is taken here (time(1) counts in hundredths), the peak memory
-            # from time(1).
-            start = time.perf_counter()
-            r = subprocess.run(["/usr/bin/time", "-o", t.name, "-f", "%U %S %M"] + command,
-                               capture_output=True)
-            wall = time.perf_counter() - start
-            if r.returncode != 0:
-                sys.exit("failed: %s\n%s" % (" ".join(command), r.stderr.decode()))
-            t.seek(0)
-            user, system, rss = t.read().split()[-3:]
-            sample = (wall, int(rss), os.path.getsize(out), float(user) + float(system))
-            if best is None or sample[0] < best[0]:
-                best = sample
-    return best
+        run_once(command, out, ["/usr/bin/time", "-o", t.name, "-f", "%M"])
+        rss = int(t.read().split()[-1])
+    return best[0], rss, os.path.getsize(out), best[1]
 
 
 def main():
@@ -121,7 +133,7 @@ def main():
     for n in counts:
         for name in ("text_driver", "reportlab"):
             wall, rss, size, cpu = results[n][name]
-            print("%-7d %-12s %10.4f %10.2f %12d %12d" % (n, name, wall, cpu, size, rss))
+            print("%-7d %-12s %10.4f %10.4f %12d %12d" % (n, name, wall, cpu, size, rss))
     print()
     ok = True
     for n in counts:
@@ -130,9 +142,10 @@ def main():
         size_ok = ours[2] <= theirs[2]
         # The targets hold for the longest document; the others are shown beside it.
         target = n == counts[-1]
-        print("%d pages: text_driver %.1f times faster%s, file %.2f of ReportLab's%s %s"
-              % (n, speed, " (target 10)" if target else "", ours[2] / theirs[2],
-                 " (target at most 1)" if target else "",
+        print("%d pages: text_driver %.1f times faster%s (processor time: %.1f times less), file "
+              "%.2f of ReportLab's%s %s"
+              % (n, speed, " (target 10)" if target else "", theirs[3] / max(ours[3], 0.001),
+                 ours[2] / theirs[2], " (target at most 1)" if target else "",
                  ("ok" if speed >= 10 and size_ok else "MISSED") if target else ""))
         if target:
             ok = ok and speed >= 10 and size_ok

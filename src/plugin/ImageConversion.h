@@ -2,7 +2,7 @@
 // loop behind ToPDF, which the benchmarks and the test tools run as well. It drives a facade
 // of its own from opening the file to closing it, and tells the caller its progress, which
 // the caller may answer with a cancellation. The caller's thread reads the sources, writes the
-// document and reports; the pages' images are made on worker threads a few pages ahead
+// document and reports; the TIFF pages' images are made on worker threads a few pages ahead
 // (PageWorkers), all of them joined before the call returns.
 #pragma once
 

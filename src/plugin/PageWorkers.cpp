@@ -1,6 +1,7 @@
 #include "plugin/PageWorkers.h"
 
 #include "pdf/image/PdfImage.h"
+#include "platform/ImageProbe.h"
 
 #include <algorithm>
 #include <sched.h>
@@ -34,8 +35,11 @@ void makeImage(std::string bytes, const std::u16string& path, PreparedPage& resu
 } // namespace
 
 PageWorkers::PageWorkers(unsigned workers, size_t pagesInHand)
-    : window(std::max<size_t>(pagesInHand, 1)) {
-    for (unsigned i = 0; i < workers; ++i) {
+    : window(std::max<size_t>(pagesInHand, 1)), wanted(workers) {}
+
+void PageWorkers::start() {
+    startTried = true;
+    for (unsigned i = 0; i < wanted; ++i) {
         try {
             threads.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
@@ -77,10 +81,17 @@ void PageWorkers::add(const std::u16string& path) {
         page->done = true;
     }
     Page* handed = page.get();
-    if (threads.empty() && !handed->done) {
+    const bool decoded = !handed->done && ImageProbe::isTiffSignature(handed->bytes);
+    if (decoded && !startTried)
+        start();
+    // Only a TIFF page is decoded. Any other (a JPEG is embedded as it is) is checked in less
+    // time than handing it over costs, so it is made here, in order, as the serial road makes
+    // it; and no page is read ahead of it, so that a batch of such pages holds one at a time.
+    if (!handed->done && (threads.empty() || !decoded)) {
         makeImage(std::move(handed->bytes), handed->path, handed->result);
         handed->done = true;
     }
+    newestMadeHere = handed->done;
     const bool toWorkers = !handed->done;
     {
         const std::lock_guard<std::mutex> guard(lock);

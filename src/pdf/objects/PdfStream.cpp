@@ -7,6 +7,7 @@
 #include "pdf/objects/PdfNumber.h"
 #include "pdf/objects/PdfObjectTable.h"
 #include "pdf/objects/PdfWriteContext.h"
+#include "util/ShortFlate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -184,9 +185,12 @@ void PdfStream::zip() {
     std::unique_ptr<PdfElem> newFilter;
     std::unique_ptr<PdfElem> newParms;
     try {
-        thread_local Deflater deflater;
-        if (!deflater.run(text, out))
-            throw 0;
+        // A short stream (a page's line of text) skips zlib: see ShortFlate.
+        if (!ShortFlate::compress(text, out)) {
+            thread_local Deflater deflater;
+            if (!deflater.run(text, out))
+                throw 0;
+        }
 
         if (filter == nullptr) {
             newFilter = std::make_unique<PdfIdentifier>(PdfNames::FlateDecode);

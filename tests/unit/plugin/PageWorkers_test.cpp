@@ -137,12 +137,15 @@ TEST(PageWorkers, PagesComeBackInOrderWithTheirFailures) {
         std::vector<std::string> seen;
         {
             PageWorkers pages(workers, workers + 1);
-            EXPECT_EQ(pages.workerCount(), workers);
-            EXPECT_EQ(threadCount(), before + workers);
+            // Started by the first page handed to them (the batch's first is a TIFF).
+            EXPECT_EQ(pages.workerCount(), 0u);
+            EXPECT_EQ(threadCount(), before);
             size_t handed = 0;
             for (size_t i = 0; i < batch.sources.size(); ++i) {
                 while (handed < batch.sources.size() && pages.hasRoom())
                     pages.add(batch.sources[handed++]);
+                EXPECT_EQ(pages.workerCount(), workers);
+                EXPECT_EQ(threadCount(), before + workers);
                 // Never more pages in hand than the window.
                 EXPECT_LE(handed - i, size_t{workers} + 1);
                 seen.push_back(outcome(pages.take()));
@@ -165,6 +168,65 @@ TEST(PageWorkers, PagesNotTakenAreDroppedAndEveryWorkerJoined) {
                       "1654x2339 " + std::to_string(PdfImage(batch.sources[0]).getData().size()));
     }
     EXPECT_EQ(threadCount(), before);
+}
+
+// Pages that need no decoding (JPEG, a kind the probe reads, an unreadable source) are made on
+// the caller's thread as they are handed over, and none is read ahead of them: a batch of them
+// starts no worker and holds one page at a time, as the serial road does. The first TIFF page
+// starts the workers; reading ahead stops again behind the next JPEG.
+TEST(PageWorkers, PagesWithoutDecodingStayOnTheCallersThread) {
+    const Batch batch;
+    const std::u16string& jpeg = batch.sources[5];
+    const std::u16string& missing = batch.sources[6];
+    const std::u16string& gif = batch.sources[9];
+    const std::u16string& g4 = batch.sources[1];
+    const size_t before = baseThreads();
+    {
+        PageWorkers pages(4, 5);
+        for (const std::u16string* source : {&jpeg, &missing, &gif, &jpeg}) {
+            ASSERT_TRUE(pages.hasRoom());
+            pages.add(*source);
+            EXPECT_FALSE(pages.hasRoom());
+            EXPECT_EQ(pages.workerCount(), 0u);
+            EXPECT_EQ(threadCount(), before);
+            (void)pages.take();
+        }
+        pages.add(g4);
+        EXPECT_EQ(pages.workerCount(), 4u);
+        EXPECT_EQ(threadCount(), before + 4);
+        EXPECT_TRUE(pages.hasRoom());
+        pages.add(g4);
+        pages.add(jpeg);
+        EXPECT_FALSE(pages.hasRoom());
+        const std::string g4Page = outcome(pages.take());
+        EXPECT_EQ(outcome(pages.take()), g4Page);
+        EXPECT_FALSE(pages.hasRoom());
+        EXPECT_EQ(outcome(pages.take()),
+                  "413x584 " + std::to_string(PdfImage(jpeg).getData().size()));
+        EXPECT_TRUE(pages.hasRoom());
+    }
+    EXPECT_EQ(threadCount(), before);
+
+    // A conversion of such pages only: the serial file, written without a worker.
+    const TempDir dir;
+    auto convert = [&](int32_t workers) {
+        ImageConversion c;
+        c.destination = wide(dir.path() / ("j" + std::to_string(workers) + ".pdf"));
+        c.sources = {jpeg, jpeg, gif, missing, jpeg};
+        c.pageWorkers = workers;
+        ConversionFailures failures;
+        EXPECT_FALSE(convertImages(
+            c,
+            [&](int32_t) {
+                EXPECT_EQ(threadCount(), before);
+                return true;
+            },
+            &failures));
+        EXPECT_EQ(failures.pages.size(), 2u);
+        return withoutDatesAndIds(fixtures::readFile(wideToUtf8(c.destination)));
+    };
+    const std::string serial = convert(0);
+    EXPECT_TRUE(convert(8) == serial);
 }
 
 // The serial road (no worker) against one, a few and more workers than pages: the same bytes
