@@ -67,7 +67,11 @@ bool toPdf(lua_State* L) {
     if (const char* reason = ActiveConversion::refusal(target))
         return failWith(L, reason);
 
-    const ActiveConversion active(target, sources);
+    // The profile is an input as the scans are: a conversion started meanwhile may not replace it.
+    std::vector<std::string> inputs = sources;
+    if (options.wantsPdfA())
+        inputs.push_back(enginePath(options.profile));
+    const ActiveConversion active(target, inputs);
     return runToPdf(L, utf8ToWide(destination), sources, options, author, keywords, subject);
 }
 

@@ -12,6 +12,7 @@ import shutil
 import signal
 import stat
 
+import pdfa_validate
 import qelhost
 import scans
 from scans import ConversionTest, LuaCode, PLAIN_PDFA, PLAIN_SECURE, lua_list, lua_str
@@ -193,7 +194,7 @@ def create_call(dest):
     return "pdfengine.CreatePdfDoc(%s, %s, %s, 0, 0)" % (lua_str(dest), PLAIN_PDFA, PLAIN_SECURE)
 
 
-class ReEntry(ConversionTest):
+class ReEntry(ConversionTest, pdfa_validate.PdfAAssertions):
     """A CallBack that calls the module again while a conversion is in progress."""
 
     def test_calls_from_a_callback_of_a_conversion(self):
@@ -253,6 +254,22 @@ class ReEntry(ConversionTest):
                 self.assertEqual(sorted(os.listdir(self.dir)),
                                  sorted(["later.tif", "link.pdf", "out.pdf"] +
                                         (["other.pdf"] if written else [])))
+
+    def test_topdf_from_a_callback_on_the_profile_of_a_conversion(self):
+        s = self.scan
+        pdf = self.out("out.pdf")
+        profile = self.out("profile.icc")
+        shutil.copy(scans.ICC + "sRGB.icc", profile)
+        r = self.run_clean(
+            call_once_on("ToPDF:%50", topdf_call(profile, [s["jpg"]])) +
+            to_pdf(pdf, [s["tif1"], s["jpg"]], pdfa=lua_list(["pdfa", profile])))
+        self.assertEqual(self.results(r), ["true"])
+        self.assertIn("ToPDF:FAIL - destination is a source of a conversion in progress",
+                      r.reports)
+        self.assertEqual(r.reports[-1], "ToPDF:OK")
+        self.assertEqual(scans.read_bytes(profile), scans.read_bytes(scans.ICC + "sRGB.icc"))
+        self.assertGoodPdf(pdf, 2)
+        self.assertPdfA1b(pdf, profile)
 
     def test_calls_from_a_callback_of_a_document(self):
         s = self.scan
