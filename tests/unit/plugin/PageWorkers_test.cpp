@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -31,6 +32,17 @@ size_t threadCount() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
         ++n;
+    }
+    return n;
+}
+
+// The count once threads that were joined have left /proc: a joined thread's task can still be
+// listed for a moment after pthread_join returns, so wait (a bounded time) for it to settle.
+size_t threadCountAfterJoin(size_t expected) {
+    size_t n = threadCount();
+    for (int i = 0; i < 500 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = threadCount();
     }
     return n;
 }
@@ -139,7 +151,7 @@ TEST(PageWorkers, PagesComeBackInOrderWithTheirFailures) {
             PageWorkers pages(workers, workers + 1);
             // Started by the first page handed to them (the batch's first is a TIFF).
             EXPECT_EQ(pages.workerCount(), 0u);
-            EXPECT_EQ(threadCount(), before);
+            EXPECT_EQ(threadCountAfterJoin(before), before);
             size_t handed = 0;
             for (size_t i = 0; i < batch.sources.size(); ++i) {
                 while (handed < batch.sources.size() && pages.hasRoom())
@@ -152,7 +164,7 @@ TEST(PageWorkers, PagesComeBackInOrderWithTheirFailures) {
             }
         }
         EXPECT_EQ(seen, expected);
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(threadCountAfterJoin(before), before);
     }
 }
 
@@ -167,7 +179,7 @@ TEST(PageWorkers, PagesNotTakenAreDroppedAndEveryWorkerJoined) {
             EXPECT_EQ(outcome(pages.take()),
                       "1654x2339 " + std::to_string(PdfImage(batch.sources[0]).getData().size()));
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountAfterJoin(before), before);
 }
 
 // Pages that need no decoding (JPEG, a kind the probe reads, an unreadable source) are made on
@@ -188,7 +200,7 @@ TEST(PageWorkers, PagesWithoutDecodingStayOnTheCallersThread) {
             pages.add(*source);
             EXPECT_FALSE(pages.hasRoom());
             EXPECT_EQ(pages.workerCount(), 0u);
-            EXPECT_EQ(threadCount(), before);
+            EXPECT_EQ(threadCountAfterJoin(before), before);
             (void)pages.take();
         }
         pages.add(g4);
@@ -205,7 +217,7 @@ TEST(PageWorkers, PagesWithoutDecodingStayOnTheCallersThread) {
                   "413x584 " + std::to_string(PdfImage(jpeg).getData().size()));
         EXPECT_TRUE(pages.hasRoom());
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountAfterJoin(before), before);
 
     // A conversion of such pages only: the serial file, written without a worker.
     const TempDir dir;
@@ -218,7 +230,7 @@ TEST(PageWorkers, PagesWithoutDecodingStayOnTheCallersThread) {
         EXPECT_FALSE(convertImages(
             c,
             [&](int32_t) {
-                EXPECT_EQ(threadCount(), before);
+                EXPECT_EQ(threadCountAfterJoin(before), before);
                 return true;
             },
             &failures));
@@ -281,14 +293,14 @@ TEST(PageWorkers, NoWorkerOutlivesTheConversion) {
         return seen.size() < 3;
     }));
     EXPECT_EQ(seen.size(), 3u);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountAfterJoin(before), before);
     // The pages written so far, in a file without its end.
     EXPECT_NE(runTool("qpdf --check " + shellQuote((dir.path() / "cancelled.pdf").string())).status,
               0);
 
     c.destination = wide(dir.path() / "no" / "such" / "folder.pdf");
     EXPECT_FALSE(convertImages(c, [](int32_t) { return true; }));
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountAfterJoin(before), before);
 }
 
 // A page added to a facade's document (as pdfengine's AddImage adds it) is made on the
@@ -301,9 +313,9 @@ TEST(PageWorkers, APageOfTheFacadeStaysOnTheCallersThread) {
     ASSERT_EQ(facade.openDocument(wide(dir.path() / "facade.pdf")), 1);
     for (const std::u16string& source : batch.sources) {
         (void)facade.addImagePage(source, 0, 0);
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(threadCountAfterJoin(before), before);
     }
     EXPECT_EQ(facade.getPagesWritten(), static_cast<int32_t>(batch.sources.size()) - 3);
     EXPECT_EQ(facade.closeDocument(), 1);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountAfterJoin(before), before);
 }
