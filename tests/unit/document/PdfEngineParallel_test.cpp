@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,6 +29,17 @@ size_t threadCount() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
         ++n;
+    }
+    return n;
+}
+
+// The count once joined workers have left /proc: a joined thread's task can still be listed for a
+// moment after pthread_join returns, so wait (a bounded time) for it to settle.
+size_t threadCountAfterJoin(size_t expected) {
+    size_t n = threadCount();
+    for (int i = 0; i < 500 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = threadCount();
     }
     return n;
 }
@@ -149,15 +162,15 @@ TEST(PdfEngineParallel, NoWorkerOutlivesTheDocument) {
         for (const std::string& raw : raws)
             e.addObject(std::make_unique<PdfStream>(raw));
         ASSERT_TRUE(e.flushObjects());
-        EXPECT_EQ(threadCount(), base) << "no encryption, no workers";
+        EXPECT_EQ(threadCountAfterJoin(base), base) << "no encryption, no workers";
         encrypt(e, 5);
-        EXPECT_EQ(threadCount(), base);
+        EXPECT_EQ(threadCountAfterJoin(base), base);
         for (const std::string& raw : raws)
             e.addObject(std::make_unique<PdfStream>(raw));
         ASSERT_TRUE(e.flushObjects());
         EXPECT_EQ(threadCount(), base + 3);
         ASSERT_TRUE(e.endDocument());
-        EXPECT_EQ(threadCount(), base);
+        EXPECT_EQ(threadCountAfterJoin(base), base);
         e.releaseObjects();
     }
 
@@ -175,7 +188,7 @@ TEST(PdfEngineParallel, NoWorkerOutlivesTheDocument) {
         }
         EXPECT_EQ(threadCount(), base + 2);
         e.reset();
-        EXPECT_EQ(threadCount(), base);
+        EXPECT_EQ(threadCountAfterJoin(base), base);
         const std::string file = readFile(path);
         const std::string last = "\n" + std::to_string(3 + raws.size()) + " 0 obj\n";
         const size_t at = file.find(last);
@@ -201,7 +214,7 @@ TEST(PdfEngineParallel, NoWorkerOutlivesTheDocument) {
         ASSERT_TRUE(facade.getEngine()->flushObjects());
         EXPECT_EQ(threadCount(), base + 3);
         EXPECT_EQ(facade.discardDocument(), 1);
-        EXPECT_EQ(threadCount(), base);
+        EXPECT_EQ(threadCountAfterJoin(base), base);
         EXPECT_EQ(readFile(path), before);
         const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
                                            std::filesystem::directory_iterator());
@@ -244,5 +257,5 @@ TEST(PdfEngineParallel, AFailedWriteIsReported) {
     const Written full = writeStreams("/dev/full", 5, 3, raws);
     EXPECT_EQ(full.flushes, std::vector<bool>(raws.size(), false));
     EXPECT_FALSE(full.ended);
-    EXPECT_EQ(threadCount(), base);
+    EXPECT_EQ(threadCountAfterJoin(base), base);
 }
