@@ -9,6 +9,7 @@
 
 #include "RunTool.h"
 #include "TempDir.h"
+#include "ThreadCount.h"
 #include "WriterFixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,6 @@
 #include <vector>
 
 namespace {
-
-size_t threadCount() {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-// The count once joined workers have left /proc: a joined thread's task can still be listed for a
-// moment after pthread_join returns, so wait (a bounded time) for it to settle.
-size_t threadCountAfterJoin(size_t expected) {
-    size_t n = threadCount();
-    for (int i = 0; i < 500 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        n = threadCount();
-    }
-    return n;
-}
 
 std::vector<std::string> randomStreams(const std::vector<size_t>& sizes, unsigned seed) {
     std::mt19937 rng(seed);

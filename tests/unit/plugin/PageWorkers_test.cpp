@@ -13,6 +13,7 @@
 #include "RunTool.h"
 #include "ScanFixtures.h"
 #include "TempDir.h"
+#include "ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +28,6 @@ namespace {
 
 // The threads of the process. A sanitizer starts a thread of its own with the first thread
 // of the program: baseThreads() starts one first, so that the count is steady.
-size_t threadCount() {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-// The count once threads that were joined have left /proc: a joined thread's task can still be
-// listed for a moment after pthread_join returns, so wait (a bounded time) for it to settle.
-size_t threadCountAfterJoin(size_t expected) {
-    size_t n = threadCount();
-    for (int i = 0; i < 500 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        n = threadCount();
-    }
-    return n;
-}
-
 size_t baseThreads() {
     std::thread([] {}).join();
     return threadCount();
