@@ -14,7 +14,15 @@
 #include "security/PdfSecurityHandler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+
+namespace {
+
+// Documents of the process, counted from 1 across every engine.
+std::atomic<uint64_t> documentsMade{0};
+
+} // namespace
 
 PdfEngine::PdfEngine(std::string c) : tokenizer(std::move(c)) {}
 
@@ -38,8 +46,9 @@ int32_t PdfEngine::newDocument(uint32_t) {
     nextNumber = 1;
     pageList.clear();
     currentPage = 0;
-    // Records name objects of one document.
+    // Records name objects of one document, and so do the graphics objects made for it.
     resetRegistries();
+    documentKey = ++documentsMade;
 
     trailer = std::make_unique<PdfFrame>();
     // Counts the free entry 0; every number given out adds one.

@@ -77,6 +77,8 @@ public:
     int32_t newDocument(uint32_t unused = 0);
     // Stores the object under the next number; the reference belongs to the caller.
     std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj) override;
+    // Another number for every document newDocument starts (0 before the first).
+    uint64_t getDocumentKey() const override { return documentKey; }
     // Reserves the next number for an object given later with setObject.
     std::unique_ptr<PdfEngineRef> newReference() override;
     // Stores the object under a number reserved by newReference; returns ref. Throws for
@@ -434,6 +436,7 @@ private:
     int32_t permissions = 0;
     std::unique_ptr<PdfSecurityHandler> handler;
     int32_t nextNumber = 0;
+    uint64_t documentKey = 0;
 
     std::shared_ptr<PageResources> currentResources;
     // The page list, by page number from 1: a reference (null: none reserved yet) and whether

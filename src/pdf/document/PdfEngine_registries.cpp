@@ -154,7 +154,7 @@ PdfColorSpaceDetails* PdfEngine::addSimplePatternColorspace(const ColorOneRaw* c
 }
 
 void PdfEngine::registerShading(PdfShading& shading) {
-    if (shading.getEngine() != static_cast<PdfGraphicsDocument*>(this))
+    if (!shading.isOfDocument(this))
         throw "PdfEngine::registerShading ::: the shading belongs to another document";
     if (shadings.count(shading.getResourceKey()) != 0)
         return;
@@ -167,7 +167,8 @@ void PdfEngine::registerShading(PdfShading& shading) {
 }
 
 void PdfEngine::registerShadingPattern(PdfShadingPattern& pattern) {
-    if (pattern.getEngine() != static_cast<PdfGraphicsDocument*>(this))
+    // A pattern is of its shading's document.
+    if (!pattern.getShading()->isOfDocument(this))
         throw "PdfEngine::registerShadingPattern ::: the pattern belongs to another document";
     if (shadingPatterns.count(pattern.getResourceKey()) != 0)
         return;
@@ -197,7 +198,7 @@ PdfNamedReference PdfEngine::getExtGState(std::unique_ptr<PdfFrame> params) {
 }
 
 int32_t PdfEngine::registerTemplate(const PdfTemplate& form, int32_t) {
-    if (form.getEngine() != static_cast<PdfGraphicsDocument*>(this))
+    if (!form.isOfDocument(this))
         throw "PdfEngine::registerTemplate ::: the template belongs to another document";
     if (form.getReference() == nullptr)
         throw "PdfEngine::registerTemplate ::: the template has no reference";

@@ -371,6 +371,16 @@ double tintOf(const ColorOneRaw* color) {
 
 } // namespace
 
+void PdfCharSeq::checkPatternDocument(const PdfTilingPaint& paint, bool fill) const {
+    // A cell without a document says so first.
+    paint.getPatternReference();
+    // One of another document (an earlier one of this engine too) names an object by a number
+    // that this document gives to another object, or to none.
+    if (!paint.isOfDocument(engine))
+        throw fill ? "PdfCharSeq::setPatternFill ::: the pattern belongs to another document"
+                   : "PdfCharSeq::setPatternStroke ::: the pattern belongs to another document";
+}
+
 void PdfCharSeq::patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw* color,
                                   double tint, bool fill) {
     isValidEngine();
@@ -381,6 +391,7 @@ void PdfCharSeq::patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw
     if (!paint->isUncolored())
         throw fill ? "PdfCharSeq::setPatternFill ::: Pattern  without color should be specified"
                    : "PdfCharSeq::setPatternStroke ::: Pattern  without color should be specified";
+    checkPatternDocument(*paint, fill);
     const PdfIdentifier pattern =
         res.addPattern(engine->getPatternName(*paint), paint->getPatternReference());
     PdfColorSpaceDetails* details = engine->addSimplePatternColorspace(color);
@@ -406,6 +417,7 @@ void PdfCharSeq::patternAlone(const PdfTilingPaint* paint, bool fill) {
     }
     isValidEngine();
     PdfContentResources& res = resources();
+    checkPatternDocument(*paint, fill);
     const PdfIdentifier pattern =
         res.addPattern(engine->getPatternName(*paint), paint->getPatternReference());
     content += fill ? "/Pattern cs " : "/Pattern CS ";
@@ -904,7 +916,7 @@ void PdfCharSeq::addTemplate(const PdfTemplate* form, double a, double b, double
     checkNoPattern(form);
     if (form->getReference() == nullptr)
         throw "PdfCharSeq::addTemplate ::: the template has no document";
-    if (form->getEngine() != engine)
+    if (!form->isOfDocument(engine))
         throw "PdfCharSeq::addTemplate ::: the template belongs to another document";
     // A form that draws itself would never end drawing.
     if (static_cast<const PdfCharSeq*>(form) == this)

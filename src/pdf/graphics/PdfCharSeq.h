@@ -347,6 +347,8 @@ private:
     void patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw* color, double tint,
                           bool fill);
     void patternAlone(const PdfTilingPaint* paint, bool fill);
+    // Throws unless the cell was made on the document this builder draws for.
+    void checkPatternDocument(const PdfTilingPaint& paint, bool fill) const;
     void shadingPattern(PdfShadingPattern* pattern, bool fill);
     // Files the spot colour space of a shading, when it has one, in the ColorSpace resources.
     void addShadingColorSpace(const PdfColorSpaceDetails* details);

@@ -80,7 +80,7 @@ bool samplesFit(const std::vector<int32_t>& size, size_t outputs, int32_t bits, 
 } // namespace
 
 PdfFunc::PdfFunc(PdfGraphicsDocument* e, std::unique_ptr<PdfElem> obj, size_t in, size_t out)
-    : engine(e), object(std::move(obj)), inputs(in), outputs(out) {}
+    : engine(e), made(e), object(std::move(obj)), inputs(in), outputs(out) {}
 
 PdfFunc::~PdfFunc() = default;
 
@@ -178,7 +178,7 @@ PdfFunc::createStitching(PdfGraphicsDocument* engine, const std::vector<float>& 
         throw "PdfFunc::createStitching ::: no functions";
     const size_t outputs = functions[0] != nullptr ? functions[0]->getOutputCount() : 0;
     for (const PdfFunc* f : functions) {
-        if (f == nullptr || f->getEngine() != engine)
+        if (f == nullptr || !f->isOfDocument(engine))
             throw "PdfFunc::createStitching ::: functions should be of the same document";
         if (f->getInputCount() != 1 || f->getOutputCount() != outputs)
             throw "PdfFunc::createStitching ::: functions should have one input and the same "

@@ -6,13 +6,12 @@
 // function no reader could evaluate.
 #pragma once
 
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/objects/PdfEngineRef.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-class PdfGraphicsDocument;
 
 class PdfFunc {
 public:
@@ -50,6 +49,8 @@ public:
     // Adds the function to the document the first time; the same reference after that.
     const PdfEngineRef& getReference();
     PdfGraphicsDocument* getEngine() const { return engine; }
+    // Made for the document the engine is making now (not an earlier one of it).
+    bool isOfDocument(const PdfGraphicsDocument* document) const { return made.isOf(document); }
     size_t getInputCount() const { return inputs; }
     size_t getOutputCount() const { return outputs; }
     // The dictionary or stream until it is added to the document, then null.
@@ -60,6 +61,7 @@ private:
             size_t outputs);
 
     PdfGraphicsDocument* engine;
+    PdfDocumentBond made;
     std::unique_ptr<PdfEngineRef> reference;
     std::unique_ptr<PdfElem> object;
     size_t inputs;

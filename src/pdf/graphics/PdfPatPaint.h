@@ -43,6 +43,9 @@ public:
     ArgbColor getDefaultColor() const override { return defaultColor; }
     // The cell's own reference; one without a document throws.
     const PdfEngineRef& getPatternReference() const override;
+    bool isOfDocument(const PdfGraphicsDocument* document) const override {
+        return PdfTemplate::isOfDocument(document);
+    }
 
     // Throws for an uncoloured cell.
     void checkNoColor() const override;

@@ -51,7 +51,7 @@ const GradientTexts radialTexts = {
 } // namespace
 
 PdfShading::PdfShading(PdfGraphicsDocument* e)
-    : dictionary(std::make_unique<PdfFrame>()), engine(e) {
+    : dictionary(std::make_unique<PdfFrame>()), engine(e), made(e) {
     if (engine == nullptr)
         throw "PdfShading::PdfShading ::: no document";
 }
@@ -141,7 +141,7 @@ void PdfShading::getColorComponents(const ColorOneRaw* c, std::vector<float>& ou
 void PdfShading::putFunction(PdfFunc* function, size_t inputs, const char* text) {
     std::vector<float> components;
     getColorComponents(color, components);
-    if (function == nullptr || function->getEngine() != engine ||
+    if (function == nullptr || !function->isOfDocument(engine) ||
         function->getInputCount() != inputs || function->getOutputCount() != components.size())
         throw text;
     dictionary->set(PdfNames::Function, function->getReference().clone());

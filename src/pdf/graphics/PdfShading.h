@@ -6,6 +6,7 @@
 // spot colour's space) must outlive the shading.
 #pragma once
 
+#include "pdf/graphics/PdfGraphicsDocument.h"
 #include "pdf/graphics/PdfResourceKey.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
@@ -16,7 +17,6 @@
 class ColorOneRaw;
 class PdfColorSpaceDetails;
 class PdfFunc;
-class PdfGraphicsDocument;
 
 class PdfShading : public PdfResourceKey {
 public:
@@ -79,6 +79,8 @@ public:
     // Reserved in the document on the first call.
     const PdfEngineRef& getReference();
     PdfGraphicsDocument* getEngine() const { return engine; }
+    // Made for the document the engine is making now (not an earlier one of it).
+    bool isOfDocument(const PdfGraphicsDocument* document) const { return made.isOf(document); }
     int32_t getShadingType() const { return shadingType; }
     PdfColorSpaceDetails* getColorSpaceDetails() const { return colorSpaceDetails; }
     const ColorOneRaw* getColor() const { return color; }
@@ -111,6 +113,7 @@ private:
 
     std::unique_ptr<PdfFrame> dictionary;
     PdfGraphicsDocument* engine;
+    PdfDocumentBond made;
     int32_t shadingType = 0;
     PdfColorSpaceDetails* colorSpaceDetails = nullptr;
     std::unique_ptr<PdfIdentifier> name;

@@ -16,7 +16,7 @@
 PdfTemplate::PdfTemplate(PdfGraphicsDocument* engine) : PdfTemplate(engine, kindTemplate) {}
 
 PdfTemplate::PdfTemplate(PdfGraphicsDocument* e, int32_t k)
-    : PdfCharSeq(e, e != nullptr ? e->newContentResources() : nullptr), kind(k),
+    : PdfCharSeq(e, e != nullptr ? e->newContentResources() : nullptr), kind(k), made(e),
       boundingBox(std::make_unique<BorderRect>(0.0, 0.0)) {
     if (e == nullptr)
         return;
@@ -26,7 +26,7 @@ PdfTemplate::PdfTemplate(PdfGraphicsDocument* e, int32_t k)
 
 PdfTemplate::PdfTemplate(DuplicateOf of, int32_t k)
     : PdfCharSeq(of.original.getEngine(), of.original.sharedResources()), kind(k),
-      boundingBox(std::make_unique<BorderRect>(*of.original.boundingBox)) {
+      made(of.original.made), boundingBox(std::make_unique<BorderRect>(*of.original.boundingBox)) {
     if (of.original.reference != nullptr)
         reference = std::make_unique<PdfEngineRef>(*of.original.reference);
     if (of.original.matrix != nullptr)

@@ -12,6 +12,7 @@
 
 #include "pdf/graphics/BorderRect.h"
 #include "pdf/graphics/PdfCharSeq.h"
+#include "pdf/graphics/PdfGraphicsDocument.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,9 @@ public:
     // Null for a template without a document.
     const PdfEngineRef* getReference() const { return reference.get(); }
     int32_t getKind() const { return kind; }
+    // Made on the document the engine is making now (not an earlier one of it); a duplicate
+    // is of its original's document.
+    bool isOfDocument(const PdfGraphicsDocument* document) const { return made.isOf(document); }
 
     // The form's resources dictionary from its registry, which gives its dictionaries up: the
     // form's object takes them when it is stored, so a call before leaves it /ProcSet alone.
@@ -97,6 +101,7 @@ private:
     void endPending(const char* failure) noexcept;
 
     int32_t kind;
+    PdfDocumentBond made;
     std::unique_ptr<PdfEngineRef> reference;
     std::unique_ptr<BorderRect> boundingBox;
     std::unique_ptr<PdfArr> matrix;

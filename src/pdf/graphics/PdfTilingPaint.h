@@ -8,6 +8,7 @@
 #include "pdf/graphics/PdfResourceKey.h"
 
 class PdfEngineRef;
+class PdfGraphicsDocument;
 
 class PdfTilingPaint : public PdfResourceKey {
 public:
@@ -16,4 +17,6 @@ public:
     virtual bool isUncolored() const = 0;
     virtual ArgbColor getDefaultColor() const = 0;
     virtual const PdfEngineRef& getPatternReference() const = 0;
+    // Made on the document the engine is making now (not an earlier one of it).
+    virtual bool isOfDocument(const PdfGraphicsDocument* document) const = 0;
 };

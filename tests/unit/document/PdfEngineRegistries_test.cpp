@@ -4,10 +4,14 @@
 #include "pdf/document/PdfEngine.h"
 #include "pdf/graphics/CMYKColor.h"
 #include "pdf/graphics/GrayColor.h"
+#include "pdf/graphics/PdfCharSeq.h"
 #include "pdf/graphics/PdfColorSpot.h"
 #include "pdf/graphics/PdfExtGState.h"
+#include "pdf/graphics/PdfFunc.h"
+#include "pdf/graphics/PdfPatPaint.h"
 #include "pdf/graphics/PdfShading.h"
 #include "pdf/graphics/PdfShadingPattern.h"
+#include "pdf/graphics/PdfTemplate.h"
 #include "pdf/graphics/SpotColor.h"
 #include "pdf/objects/PdfNumber.h"
 #include "util/StringUtil.h"
@@ -263,4 +267,60 @@ TEST(PdfEngineRegistries, ANewDocumentStartsTheNamesAgain) {
     PdfNamedReference gs = e->getExtGState(opacity(0.5f));
     EXPECT_EQ(gs.name.getText(), "/GS1");
     EXPECT_EQ(stored(*e, gs.reference.getObjectNumber()), "<</ca 0.5>>");
+}
+
+// Shadings, functions, forms and pattern cells name objects of the document they were made for
+// by number; in the next document of the same engine those numbers stand for other objects, or
+// none, and the spot colour records of a shading are gone. They are refused there, and what is
+// made for the new document is drawn as before.
+TEST(PdfEngineRegistries, ObjectsOfAnEarlierDocumentAreRefused) {
+    auto e = newEngine();
+    PdfColorSpot gold("Gold", 1.0f, &GrayColor::level0);
+    const SpotColor none(&gold, 0.0f), full(&gold, 1.0f);
+    const GrayColor black(0.0f), white(1.0f);
+    std::unique_ptr<PdfShading> spotShading =
+        PdfShading::simpleAxial(e.get(), 0.0, 0.0, 100.0, 0.0, &none, &full, true, true);
+    std::unique_ptr<PdfShading> grayShading =
+        PdfShading::simpleAxial(e.get(), 0.0, 0.0, 100.0, 0.0, &black, &white, true, true);
+    e->registerShading(*grayShading);
+    PdfShadingPattern pattern(spotShading.get());
+    std::unique_ptr<PdfFunc> function =
+        PdfFunc::createExponential(e.get(), {0.0f, 1.0f}, {}, {0.0f}, {1.0f}, 1.0f);
+    function->getReference();
+    std::unique_ptr<PdfTemplate> form = PdfTemplate::createTemplate(e.get(), 10.0, 10.0, 0);
+    std::unique_ptr<PdfTemplate> copy = form->getDuplicate();
+    PdfCharSeq maker(e.get());
+    std::unique_ptr<PdfPatPaint> cell = maker.createPattern(5.0, 5.0);
+
+    e->newDocument();
+    e->newPage(200, 200);
+    PdfCharSeq seq(e.get());
+    const std::string shadingText =
+        "PdfEngine::registerShading ::: the shading belongs to another document";
+    EXPECT_EQ(thrownText([&] { seq.paintShading(spotShading.get()); }), shadingText);
+    EXPECT_EQ(thrownText([&] { seq.paintShading(grayShading.get()); }), shadingText);
+    EXPECT_EQ(thrownText([&] { seq.setShadingFill(&pattern); }),
+              "PdfEngine::registerShadingPattern ::: the pattern belongs to another document");
+    EXPECT_NE(thrownText([&] {
+                  PdfShading::createAxial(e.get(), &black, {0.0f, 0.0f, 1.0f, 0.0f}, {},
+                                          function.get(), {});
+              }),
+              "");
+    for (const PdfTemplate* placed : {form.get(), copy.get()})
+        EXPECT_EQ(thrownText([&] { seq.addTemplate(placed, 0.0, 0.0); }),
+                  "PdfCharSeq::addTemplate ::: the template belongs to another document");
+    EXPECT_EQ(thrownText([&] { seq.setPatternFill(cell.get()); }),
+              "PdfCharSeq::setPatternFill ::: the pattern belongs to another document");
+    EXPECT_EQ(seq.getContent(), "");
+
+    std::unique_ptr<PdfShading> fresh =
+        PdfShading::simpleAxial(e.get(), 0.0, 0.0, 100.0, 0.0, &none, &full, true, true);
+    seq.paintShading(fresh.get());
+    EXPECT_EQ(fresh->getName()->getText(), "/Sh1");
+    EXPECT_NE(stored(*e, fresh->getReference().getObjectNumber()).find("/ShadingType 2"),
+              std::string::npos);
+    std::unique_ptr<PdfTemplate> newForm = seq.createTemplate(10.0, 10.0);
+    seq.addTemplate(newForm.get(), 0.0, 0.0);
+    std::unique_ptr<PdfPatPaint> newCell = seq.createPattern(5.0, 5.0);
+    seq.setPatternFill(newCell.get());
 }

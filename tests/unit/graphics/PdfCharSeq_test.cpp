@@ -56,13 +56,15 @@ std::vector<Op> parseOps(const std::string& text) {
 class StandInPaint : public PdfTilingPaint {
 public:
     StandInPaint(PdfEngine& e, bool uncolored, ArgbColor color = ArgbColor(128, 128, 128))
-        : ref(e.newReference()), uncolored(uncolored), color(color) {}
+        : ref(e.newReference()), made(&e), uncolored(uncolored), color(color) {}
     bool isUncolored() const override { return uncolored; }
     ArgbColor getDefaultColor() const override { return color; }
     const PdfEngineRef& getPatternReference() const override { return *ref; }
+    bool isOfDocument(const PdfGraphicsDocument* d) const override { return made.isOf(d); }
 
 private:
     std::unique_ptr<PdfEngineRef> ref;
+    PdfDocumentBond made;
     bool uncolored;
     ArgbColor color;
 };
