@@ -9,7 +9,6 @@
 #include "pdf/objects/PdfIdentifier.h"
 #include "pdf/objects/PdfObjectTable.h"
 
-#include <cstdint>
 #include <memory>
 
 class ColorOneRaw;
@@ -34,9 +33,6 @@ class PdfGraphicsDocument : public PdfObjectTable {
 public:
     // Stores the object under the next number; the reference belongs to the caller.
     virtual std::unique_ptr<PdfEngineRef> addObject(std::unique_ptr<PdfElem> obj) = 0;
-    // The document being made: a number that each new document of the engine changes, and
-    // that no other document of the process has.
-    virtual uint64_t getDocumentKey() const = 0;
 
     // ---- Registries: one name and one object per resource and document ----
 
@@ -81,21 +77,4 @@ public:
     // The builder has stored its object, or failed to with the message text (then the end of
     // the document fails: its pages may refer to the object). Never throws.
     virtual void endPendingForm(uint64_t ticket, const char* failure) noexcept = 0;
-};
-
-// The document a graphics object was made for. Such an object names objects of that document
-// by their numbers, which stand for other objects, or none, in the next document of the same
-// engine: it belongs to that one document only.
-class PdfDocumentBond {
-public:
-    explicit PdfDocumentBond(const PdfGraphicsDocument* engine)
-        : engine(engine), key(engine != nullptr ? engine->getDocumentKey() : 0) {}
-
-    bool isOf(const PdfGraphicsDocument* document) const {
-        return document != nullptr && document == engine && key == document->getDocumentKey();
-    }
-
-private:
-    const PdfGraphicsDocument* engine;
-    uint64_t key;
 };

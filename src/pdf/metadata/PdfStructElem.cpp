@@ -23,6 +23,8 @@ PdfStructElem* PdfStructElem::init(PdfFrame& parentDict, PdfStructTreeRoot& root
         throw "PdfStructElem::init ::: no structure type";
     if (root.getEngine() == nullptr)
         throw "PdfStructElem::init ::: no document";
+    if (!root.isOfCurrentDocument())
+        throw "PdfStructElem::init ::: the structure tree belongs to another document";
     PdfElem* k = parentDict.get(PdfNames::K);
     // Checked before the number is reserved, so a refusal leaves no gap.
     if (k != nullptr && !k->isArray())

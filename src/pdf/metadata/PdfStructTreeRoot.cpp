@@ -11,7 +11,7 @@
 #include <vector>
 
 PdfStructTreeRoot::PdfStructTreeRoot(PdfObjectTable* e)
-    : PdfFrame(PdfNames::StructTreeRoot), engine(e) {
+    : PdfFrame(PdfNames::StructTreeRoot), engine(e), made(e) {
     if (e == nullptr)
         throw "PdfStructTreeRoot::PdfStructTreeRoot ::: no document";
     reference = e->newReference();
@@ -40,6 +40,9 @@ std::unique_ptr<PdfEngineRef> PdfStructTreeRoot::finish(std::unique_ptr<PdfStruc
     if (root == nullptr)
         throw "PdfStructTreeRoot::finish ::: no structure tree";
     PdfObjectTable& engine = *root->engine;
+    // Its numbers, reserved in an earlier document of the engine, hold other objects now.
+    if (!root->isOfCurrentDocument())
+        throw "PdfStructTreeRoot::finish ::: the structure tree belongs to another document";
 
     std::map<int32_t, std::unique_ptr<PdfElem>> arrays;
     for (auto& [key, refs] : root->parentTree)

@@ -12,12 +12,11 @@
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfEngineRef.h"
 #include "pdf/objects/PdfFrame.h"
+#include "pdf/objects/PdfObjectTable.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-
-class PdfObjectTable;
 
 class PdfStructTreeRoot : public PdfFrame {
 public:
@@ -39,10 +38,13 @@ public:
 
     const PdfEngineRef& getReference() const { return *reference; }
     PdfObjectTable* getEngine() const { return engine; }
+    // Made for the document the engine is making now: its numbers are of that document.
+    bool isOfCurrentDocument() const { return made.isOf(engine); }
 
 private:
     // For each parent-tree key, the references registered under it in the order of the calls.
     std::map<int32_t, std::unique_ptr<PdfArr>> parentTree;
     std::unique_ptr<PdfEngineRef> reference;
     PdfObjectTable* engine;
+    PdfDocumentBond made;
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -184,4 +185,32 @@ TEST_F(PdfStructTreeTest, EveryLevelOfADeepNestingIsHandedOver) {
         ASSERT_EQ(stored(e, chain[i]->getReference().getObjectNumber()),
                   "<</S/Div/P " + parent + "/K" + kids + ">>");
     }
+}
+
+// The numbers of a tree are reserved in the document it was made for; in the next document of
+// the engine they hold that document's own objects, which the tree must not replace.
+TEST_F(PdfStructTreeTest, ATreeBelongsToTheDocumentItWasMadeFor) {
+    auto root = std::make_unique<PdfStructTreeRoot>(&e);
+    PdfStructElem* p = PdfStructElem::create(*root, type("P"));
+    p->setMarkedContent(0, 0);
+    const int32_t last =
+        std::max(root->getReference().getObjectNumber(), p->getReference().getObjectNumber());
+    e.newDocument();
+    const int32_t first = e.getNextNumber();
+    while (e.getNextNumber() <= last)
+        e.addObject(std::make_unique<PdfNumber>(int32_t(7)));
+    const int32_t next = e.getNextNumber();
+    EXPECT_EQ(thrown([&] { PdfStructElem::create(*p, type("Span")); }),
+              "PdfStructElem::init ::: the structure tree belongs to another document");
+    EXPECT_EQ(e.getNextNumber(), next);
+    EXPECT_EQ(thrown([&] { PdfStructTreeRoot::finish(std::move(root)); }),
+              "PdfStructTreeRoot::finish ::: the structure tree belongs to another document");
+    for (int32_t n = first; n <= last; ++n)
+        EXPECT_EQ(stored(e, n), "7") << n;
+    // A tree made for this document is handed over as ever.
+    auto fresh = std::make_unique<PdfStructTreeRoot>(&e);
+    PdfStructElem::create(*fresh, type("P"))->setMarkedContent(0, 0);
+    const int32_t freshNumber = fresh->getReference().getObjectNumber();
+    PdfStructTreeRoot::finish(std::move(fresh));
+    EXPECT_EQ(stored(e, freshNumber).rfind("<</Type/StructTreeRoot", 0), 0u);
 }
