@@ -18,6 +18,7 @@
 
 #include "TempDir.h"
 #include "ThrownText.h"
+#include "ToolVerdicts.h"
 #include "WriteText.h"
 #include "WriterFixtures.h"
 
@@ -293,6 +294,9 @@ TEST(PdfEngineRegistries, ObjectsOfAnEarlierDocumentAreRefused) {
     std::unique_ptr<PdfPatPaint> cell = maker.createPattern(5.0, 5.0);
 
     e->newDocument();
+    TempDir dir;
+    const std::string path = (dir.path() / "second.pdf").string();
+    ASSERT_TRUE(e->beginDocument(utf8ToWide(path)));
     e->newPage(200, 200);
     PdfCharSeq seq(e.get());
     const std::string shadingText =
@@ -322,5 +326,25 @@ TEST(PdfEngineRegistries, ObjectsOfAnEarlierDocumentAreRefused) {
     std::unique_ptr<PdfTemplate> newForm = seq.createTemplate(10.0, 10.0);
     seq.addTemplate(newForm.get(), 0.0, 0.0);
     std::unique_ptr<PdfPatPaint> newCell = seq.createPattern(5.0, 5.0);
+    newCell->rectangle(0.0, 0.0, 2.0, 2.0);
+    newCell->fill();
     seq.setPatternFill(newCell.get());
+    seq.rectangle(0.0, 0.0, 50.0, 50.0);
+    seq.fill();
+    e->addContents(seq);
+    newForm.reset();
+    newCell.reset();
+    ASSERT_TRUE(e->endDocument());
+    e->releaseObjects();
+
+    // The new document names only objects of its own: the readers draw it without a word.
+    expectToolsAccept(path, 1);
+    for (const std::string command :
+         {"mutool draw -N -o /dev/null ", "pdftoppm -r 18 -png -singlefile "}) {
+        const std::string target = command[0] == 'p' ? " " + shellQuote(path + ".out") : "";
+        ToolResult r = runTool(command + shellQuote(path) + target);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("arning"), std::string::npos) << r.output;
+    }
 }
