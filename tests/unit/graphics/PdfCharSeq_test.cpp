@@ -112,6 +112,8 @@ TEST(PdfCharSeq, OperatorTextWithoutDocument) {
         {"j 3", [](PdfCharSeq& s) { s.setLineJoin(3); }, ""},
         {"M 1", [](PdfCharSeq& s) { s.setMiterLimit(1); }, ""},
         {"M NaN", [](PdfCharSeq& s) { s.setMiterLimit(std::nan("")); }, ""},
+        // Above 1, but written it would read 0.
+        {"M inf", [](PdfCharSeq& s) { s.setMiterLimit(HUGE_VAL); }, ""},
         {"M 1.5", [](PdfCharSeq& s) { s.setMiterLimit(1.5); }, "1.5 M\n"},
         {"i 100.5", [](PdfCharSeq& s) { s.setFlatness(100.5); }, ""},
         {"i -0.5", [](PdfCharSeq& s) { s.setFlatness(-0.5); }, ""},
