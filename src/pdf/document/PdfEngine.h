@@ -437,12 +437,13 @@ private:
 
     std::shared_ptr<PageResources> currentResources;
     // The page list, by page number from 1: a reference (null: none reserved yet) and whether
-    // a page was stored under it.
+    // a page was stored under it. Only the numbers asked for have an entry: a reference handed
+    // out for a far page number takes no room for the numbers before it.
     struct PageEntry {
         std::unique_ptr<PdfEngineRef> ref;
         bool placed = false;
     };
-    std::vector<PageEntry> pageList;
+    std::map<int32_t, PageEntry> pageList;
     int32_t currentPage = 0;
     // Records whose fonts are to be written, and those written by writeDocument, which are
     // kept for whoever still refers to them.

@@ -20,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -416,6 +420,48 @@ TEST(PdfEnginePages, PageReferencesByNumber) {
 
     PdfEngine none;
     EXPECT_EQ(thrownText([&] { none.newPage(10, 10); }), "PdfEngine::newPage ::: no document");
+}
+
+// The reference of a far page number (the last one there is) takes the room of one entry,
+// not of every number before it: asked in a process held to 1 GiB of address space, it is
+// handed out, and a page is made and stored under it. The sanitizer's own reservations do not
+// fit in such a limit.
+TEST(PdfEnginePages, AFarPageNumberTakesNoRoomForTheNumbersBefore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{1u << 30, 1u << 30};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        int status = 0;
+        try {
+            const int32_t last = std::numeric_limits<int32_t>::max();
+            PdfEngine e;
+            e.newDocument();
+            const int32_t next = e.getNextNumber();
+            PdfEngineRef* far = e.getPageReference(last);
+            if (far->getObjectNumber() != next || e.getPageReference(last) != far)
+                status = 1;
+            e.setCurrentPageNumber(last - 1);
+            PdfPage* page = e.newPage(100, 100);
+            if (e.getCurrentPageNumber() != last || e.getObject(next) != page)
+                status = 1;
+            e.setCurrentPageNumber(12345678);
+            e.placeCurrentPage(pageOfWidth(7));
+            e.releaseObjects();
+        } catch (...) {
+            status = 2;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong references, 2: no memory";
+#endif
 }
 
 TEST(PdfEnginePages, PagesRootReplacement) {
