@@ -119,6 +119,7 @@ PdfContentResources& PdfCharSeq::resources() const {
     if (pageResources == nullptr)
         throw "PdfCharSeq::getPageResources ::: the content stream has no resources to name "
               "the resource in";
+    namesResources = true;
     return *pageResources;
 }
 
@@ -135,7 +136,12 @@ std::string PdfCharSeq::getContent(PdfGraphicsDocument*) const {
 void PdfCharSeq::add(const PdfCharSeq& other) {
     if (other.engine != nullptr && other.engine != engine)
         throw "PdfCharSeq::add ::: engine should be different and not null";
+    // Its names are filed in the other stream's resources, which this stream does not have:
+    // every reader would miss them.
+    if (other.namesResources && other.pageResources != pageResources)
+        throw "PdfCharSeq::add ::: the text names resources of another stream";
     content += other.content;
+    namesResources = namesResources || other.namesResources;
 }
 
 void PdfCharSeq::addContent(double value) {
@@ -149,6 +155,7 @@ void PdfCharSeq::addContentLine(const std::string& text) {
 
 void PdfCharSeq::reset() {
     content.clear();
+    namesResources = false;
     savedStates.clear();
     state = std::make_unique<PdfGraphicsState>();
 }

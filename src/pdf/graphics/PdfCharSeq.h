@@ -105,7 +105,8 @@ public:
     // The same; the document is not looked at.
     std::string getContent(PdfGraphicsDocument* engine) const;
     size_t size() const { return content.size(); }
-    // Appends the other builder's text; one on another document throws.
+    // Appends the other builder's text; one on another document throws, and so does one that
+    // names resources in the registry of another stream (a form's, another page's).
     void add(const PdfCharSeq& other);
     // Append without separator.
     void addContent(const std::string& text) { content += text; }
@@ -369,4 +370,6 @@ private:
     PdfGraphicsDocument* engine;
     std::unique_ptr<PdfGraphicsState> state;
     std::string separator;
+    // Whether the text names a resource of the registry (since the last reset).
+    mutable bool namesResources = false;
 };
