@@ -252,7 +252,8 @@ public:
     PdfEngineRef* placeCurrentPage(std::unique_ptr<PdfFrame> page);
     // The builder's text as the current page's content stream (stored at once), and the
     // resources of the builder's registry (the current page's, as a builder made after newPage
-    // shares) as its /Resources. The page must not be written yet.
+    // shares) as its /Resources. Given again, the page keeps the resources it has: the registry
+    // handed them over the first time. The page must not be written yet.
     void addContents(PdfCharSeq& builder);
     // /UserUnit of the current page, which must not be written yet.
     void setUserUnit(double unit);

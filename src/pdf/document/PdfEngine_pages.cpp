@@ -11,6 +11,7 @@
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfResources.h"
 #include "pdf/objects/PdfStr.h"
 #include "pdf/objects/PdfStream.h"
 #include "util/NumberText.h"
@@ -197,7 +198,23 @@ void PdfEngine::addContents(PdfCharSeq& builder) {
         throw "PdfEngine::addContents ::: the page has no resource registry";
     std::unique_ptr<PdfEngineRef> contents = addObject(contentStream(builder.getContent()));
     page->set(PdfNames::Contents, std::move(contents));
-    page->set(PdfNames::Resources, registry->createResources());
+    std::unique_ptr<PdfResources> named = registry->createResources();
+    PdfElem* kept = page->get(PdfNames::Resources);
+    if (kept == nullptr || !kept->isDict()) {
+        page->set(PdfNames::Resources, std::move(named));
+        return;
+    }
+    // Contents given again: the registry handed what the text named to the page the first
+    // time, and the text still names it; anything it holds since joins the page's.
+    for (const PdfIdentifier* key :
+         {&PdfNames::Font, &PdfNames::XObject, &PdfNames::ColorSpace, &PdfNames::Pattern,
+          &PdfNames::Shading, &PdfNames::ExtGState, &PdfNames::Properties}) {
+        std::unique_ptr<PdfElem> dict = named->remove(*key);
+        if (dict != nullptr && dict->isDict())
+            PageResources::putOrMerge(
+                *static_cast<PdfFrame*>(kept), *key,
+                std::unique_ptr<PdfFrame>(static_cast<PdfFrame*>(dict.release())));
+    }
 }
 
 void PdfEngine::setUserUnit(double unit) {

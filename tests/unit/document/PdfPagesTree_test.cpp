@@ -7,6 +7,7 @@
 #include "pdf/document/PdfEngine.h"
 #include "pdf/document/PdfPage.h"
 #include "pdf/graphics/PdfCharSeq.h"
+#include "pdf/graphics/PdfExtGState.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
@@ -644,4 +645,52 @@ TEST(PdfEnginePages, ContentsFromTheBuilder) {
     expectToolsAccept(path, 1);
     EXPECT_NE(runTool("pdfimages -list " + shellQuote(path)).output.find("gray    1   8"),
               std::string::npos);
+}
+
+// A page given its contents again, by a builder that has drawn on: the resources its text named
+// before the first time (which the page's registry handed over then) stay the page's, so that
+// Ghostscript, mupdf and poppler find them; the registry has nothing left to give and names
+// nothing more.
+TEST(PdfEnginePages, ContentsGivenAgainKeepTheResourcesNamedBefore) {
+    PdfEngine e;
+    e.newDocument();
+    TempDir dir;
+    const std::string path = (dir.path() / "again.pdf").string();
+    ASSERT_TRUE(e.beginDocument(utf8ToWide(path)));
+    PdfPage* page = e.newPage(200, 100);
+    PdfCharSeq seq(&e);
+    auto half = std::make_unique<PdfExtGState>();
+    half->setFillOpacity(0.5f);
+    seq.setGState(std::move(half));
+    seq.rectangle(10, 10, 50, 50);
+    seq.fill();
+    e.addContents(seq);
+    const std::string first = writeText(page->get(PdfNames::Resources));
+    EXPECT_NE(first.find("/ExtGState<</GS1 "), std::string::npos) << first;
+    seq.rectangle(100, 10, 50, 50);
+    seq.fill();
+    e.addContents(seq);
+    EXPECT_EQ(writeText(page->get(PdfNames::Resources)), first);
+    auto quarter = std::make_unique<PdfExtGState>();
+    quarter->setFillOpacity(0.25f);
+    EXPECT_EQ(thrownText([&] { seq.setGState(std::move(quarter)); }),
+              "PageResources::add ::: resources were handed over already");
+    const int32_t contents = numberOf(page->get(PdfNames::Contents));
+    auto* stream = dynamic_cast<PdfStream*>(e.getObject(contents));
+    ASSERT_NE(stream, nullptr);
+    std::string data;
+    stream->appendData(data);
+    EXPECT_EQ(data, seq.getContent());
+    ASSERT_TRUE(e.endDocument());
+    e.releaseObjects();
+    expectToolsAccept(path, 1);
+    const ToolResult gs = runTool("gs -q -dNOPAUSE -dBATCH -dPDFSTOPONERROR -sDEVICE=png16m "
+                                  "-r18 -sOutputFile=/dev/null " +
+                                  shellQuote(path));
+    EXPECT_EQ(gs.status, 0) << gs.output;
+    EXPECT_EQ(gs.output, "");
+    const ToolResult mu = runTool("mutool draw -o /dev/null -r 18 " + shellQuote(path));
+    EXPECT_EQ(mu.output.find("error"), std::string::npos) << mu.output;
+    const ToolResult poppler = runTool("pdftoppm -r 18 " + shellQuote(path) + " /dev/null");
+    EXPECT_EQ(poppler.output, "");
 }
