@@ -5,10 +5,10 @@ Real files: Debian's documentation PDFs rewritten with classic cross-reference t
 the output of ps2pdf, img2pdf and pdftocairo, and hand-made files (a two-level page tree with
 indirect lengths, incremental updates, hybrid files with an uncompressed /XRefStm, one of them
 with the numbers it hides there marked free in its table, many pages under one large inherited
-/Resources). Each is re-encrypted with every method, and the new file
-must pass qpdf --check with the user and the owner password, name the method, and have the same
-pages, page boxes and text (pdftotext) as the source, rendering the same in poppler (pdftoppm,
-first and last page).
+/Resources, a trailer holding the document information itself). Each is re-encrypted with every
+method, and the new file must pass qpdf --check with the user and the owner password, name the
+method, and have the same pages, page boxes, document information and text (pdftotext) as the
+source, rendering the same in poppler (pdftoppm, first and last page).
 
 Refused files: damaged ones, files with object streams or compressed cross-reference streams,
 and encrypted ones stop with their message text and a non-zero exit, and leave no file behind;
@@ -118,7 +118,8 @@ def make_corpus(folder):
                        ("incremental_update", handmade_pdf.incremental_update()),
                        ("hybrid", handmade_pdf.hybrid()),
                        ("hybrid_hidden_free", handmade_pdf.hybrid(hidden_free=True)),
-                       ("shared_resources", handmade_pdf.shared_resources())]:
+                       ("shared_resources", handmade_pdf.shared_resources()),
+                       ("direct_info", handmade_pdf.direct_info())]:
         path = os.path.join(folder, name + ".pdf")
         with open(path, "wb") as f:
             f.write(data)
@@ -132,6 +133,14 @@ def pdfinfo_field(path, field, password=None):
         if line.startswith(field + ":"):
             return line.split(":", 1)[1].strip()
     return None
+
+
+def document_info(path, password=None):
+    """pdfinfo's fields of the document information, in UTF-8."""
+    args = ["pdfinfo", "-enc", "UTF-8"] + (["-upw", password] if password else []) + [path]
+    keys = ("Title", "Subject", "Keywords", "Author", "Creator", "Producer", "CreationDate",
+            "ModDate")
+    return [line for line in out(run(args)).splitlines() if line.split(":", 1)[0] in keys]
 
 
 def boxes(path, pages, password=None):
@@ -167,7 +176,8 @@ class ReencryptTest(unittest.TestCase):
         for name, path in cls.corpus.items():
             pages = int(pdfinfo_field(path, "Pages"))
             cls.expected[name] = (pages, boxes(path, pages), text(path),
-                                  [rendering(path, p) for p in sorted({1, pages})])
+                                  [rendering(path, p) for p in sorted({1, pages})],
+                                  document_info(path))
 
     @classmethod
     def tearDownClass(cls):
@@ -197,9 +207,12 @@ class ReencryptTest(unittest.TestCase):
             problems.append("pdfinfo says %r" % encrypted)
         if run(["qpdf", "--check", "--password=wrong", made]).returncode == 0:
             problems.append("a wrong password opens it")
-        pages, page_boxes, page_text, renders = self.expected[name]
+        pages, page_boxes, page_text, renders, info = self.expected[name]
         if pdfinfo_field(made, "Pages", USER) != str(pages):
             problems.append("pages: %s, not %d" % (pdfinfo_field(made, "Pages", USER), pages))
+        # Strings of every object, and those of the trailer, which are never encrypted.
+        if document_info(made, USER) != info:
+            problems.append("document information differs: %s" % document_info(made, USER))
         if boxes(made, pages, USER) != page_boxes:
             problems.append("page boxes differ")
         if text(made, USER) != page_text:
