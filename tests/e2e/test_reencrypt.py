@@ -332,6 +332,40 @@ class ReencryptTest(unittest.TestCase):
                 with open(source, "rb") as f:
                     self.assertEqual(f.read(), data)
 
+    def test_passwords_in_the_ansi_code_page(self):
+        # RC4 and AES-128 take the passwords in Windows-1252, as the standard's PDFDocEncoding
+        # has them for these letters: qpdf and poppler open the file with the bytes of that code
+        # page. A password with a character the code page lacks is refused: its "?" would be a
+        # password nobody gave. AES-256 takes it as UTF-8.
+        rows = [("rc4", "s\u00e9cret", "\u00c6gir", True),
+                ("aes128", "\u5bc6\u7801", "owner", False),
+                ("rc4", "user", "w\u0142a\u015bciciel", False),
+                ("aes256", "\u5bc6\u7801", "w\u0142a\u015bciciel", True)]
+        for i, (method, user, owner, accepted) in enumerate(rows):
+            with self.subTest(method=method, user=user, owner=owner):
+                folder = os.path.join(self.tmp, "ansi%d" % i)
+                os.makedirs(folder)
+                source = os.path.join(folder, "in.pdf")
+                shutil.copyfile(self.corpus["two_level_tree"], source)
+                r = run([DRIVER, "--method", method, "--user", user, "--owner", owner, source])
+                made = os.path.join(folder, "inEncrypted.pdf")
+                if not accepted:
+                    self.assertEqual(r.returncode, 1, out(r))
+                    self.assertEqual(out(r), "OrvalisPdfEngine::encryptExistingFile ::: a "
+                                             "password has a character that the ANSI code page "
+                                             "lacks\n")
+                    self.assertEqual(folder_files(folder), ["in.pdf"])
+                    continue
+                self.assertEqual(r.returncode, 0, out(r))
+                encoding = "utf-8" if method == "aes256" else "cp1252"
+                for password, role in ((user, "user"), (owner, "owner")):
+                    shown = run(["qpdf", "--show-encryption", "--password=" + password, made])
+                    self.assertIn("Supplied password is %s password" % role, out(shown))
+                    flag = "-upw" if role == "user" else "-opw"
+                    info = run(["pdfinfo", flag, password.encode(encoding), made])
+                    self.assertEqual(info.returncode, 0, out(info))
+                    self.assertIn("Pages:           5", out(info))
+
     def test_driver_arguments(self):
         for args in ([], ["--method", "des", "x.pdf"], ["--user"], ["a.pdf", "b.pdf"]):
             with self.subTest(args=args):
