@@ -339,7 +339,6 @@ void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
     int32_t count = size != nullptr ? size->intValue() : nextNumber;
     if (count < 1)
         count = 1;
-    textBuffer.reserve(textBuffer.size() + 64 + 20 * static_cast<size_t>(count));
     textBuffer += "\nxref\n0 ";
     textBuffer += intToString(count);
     textBuffer += "\n0000000000 65535 f \n";
@@ -351,6 +350,10 @@ void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
             textBuffer += "0000000000 00001 f \n";
         else
             appendXrefEntry(textBuffer, offset);
+        // The table goes out in pieces: whole, it would be the largest allocation of a long
+        // batch (20 bytes an object), at its very end.
+        if (textBuffer.size() >= xrefPieceBytes)
+            writeText();
     }
     textBuffer += "\ntrailer\n";
     ClearFrame clear;
