@@ -13,9 +13,14 @@ JOBS=$(nproc 2>/dev/null || echo 4)
 echo "== include graph =="
 python3 scripts/include_graph.py
 
+# Line tables only: sanitizer reports keep their files and lines, and the three builds need a
+# third of the disk that full debug information takes (a CI machine's disk can be small).
+FLAGS="-O2 -g1 -DNDEBUG"
+
 run_build() {
   dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
   (cd "$dir" && ctest --output-on-failure -j "$JOBS")
 }
@@ -31,7 +36,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # those tests. The test that counts the process's threads is left out: the sanitizer has one of
 # its own.
 echo "== ThreadSanitizer build (the tests with threads) =="
-cmake -S "$ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_TSAN=ON >/dev/null
+cmake -S "$ROOT" -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FLAGS" -DQEL_TSAN=ON >/dev/null
 cmake --build build/tsan -j "$JOBS" --target qel_PDF unit_plugin unit_document unit_image \
   unit_platform
 (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure \

@@ -49,6 +49,8 @@ public:
     void ParseFontInToTables();
 
     int32_t getKerning(int32_t first, int32_t second) override;
+    // Kerned text and kerned widths ask this before any pair: an AFM file's pairs count.
+    bool hasKerning() override { return !kerningPairs.empty(); }
     // Writes the FontDescriptor (a font that is not standard) and the font dictionary, under
     // the reference. Never writes a font file, so it throws a message text in a PDF/A
     // document, which wants every font embedded.

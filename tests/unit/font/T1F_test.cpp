@@ -140,6 +140,27 @@ TEST(T1F, CharacterLinesByCodeAndByName) {
     GlyphList::loadText(std::string());
 }
 
+TEST(T1F, KerningPairsReachKernedWidths) {
+    // Kerned text and aligned kerned text ask the font whether it kerns before they look up a
+    // pair: an AFM file's pairs must say so, a file without pairs must not.
+    StandardFonts standard;
+    GlyphList::loadText(fonts::adobeGlyphList());
+    TempDir dir;
+    auto kerned = make(dir.write("k.afm", afm("FontName Kerned\n", plainChars, kerning)));
+    auto plain = make(dir.write("p.afm", afm("FontName Plain\n", plainChars)));
+    EXPECT_TRUE(kerned->hasKerning());
+    EXPECT_FALSE(plain->hasKerning());
+    // A 667 and V 640, less the pair's 80, at 10 points.
+    EXPECT_FLOAT_EQ(kerned->getWidthPointKerned(u"AV", 10), 12.27f);
+    EXPECT_FLOAT_EQ(kerned->getWidthPointKerned(u"VA", 10), 12.37f);
+    EXPECT_FLOAT_EQ(plain->getWidthPointKerned(u"AV", 10), 13.07f);
+    std::shared_ptr<PdfBaseFont> helvetica =
+        PdfBaseFont::createFont("Helvetica", "1252", false, false, nullptr, nullptr);
+    EXPECT_TRUE(helvetica->hasKerning());
+    EXPECT_FLOAT_EQ(helvetica->getWidthPointKerned(u"AV", 10), (667 + 667 - 71) * 0.01f);
+    GlyphList::loadText(std::string());
+}
+
 TEST(T1F, GlyphListNamesTheFontDoesNotUseGiveWayToItsOwn) {
     // The glyph list maps U+0020 back to "spacehackarabic" and U+20AC to "euro", the last of
     // their names: the font's own names and widths are used.
