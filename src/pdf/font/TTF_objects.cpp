@@ -308,7 +308,8 @@ std::vector<bool> TTF::winAnsiDifferences(int32_t first, int32_t last,
 }
 
 bool TTF::hasCharsetRenames(int32_t first, int32_t last, const std::vector<int32_t>& used) const {
-    if (charsetNamed.none() || fontSpecific)
+    // MacRomanEncoding stands as it is: the names do not reach the dictionary.
+    if (charsetNamed.none() || fontSpecific || encoding == PdfFontNames::macRoman)
         return false;
     if (encoding == PdfFontNames::winAnsi) {
         const std::vector<bool> differs = winAnsiDifferences(first, last, used);
