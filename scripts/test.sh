@@ -14,7 +14,7 @@ echo "== include graph =="
 python3 scripts/include_graph.py
 
 # Line tables only: sanitizer reports keep their files and lines, and the three builds need a
-# third of the disk that full debug information takes (a CI machine's disk can be small).
+# less than half the disk that full debug information takes (a CI machine's disk can be small).
 FLAGS="-O2 -g1 -DNDEBUG"
 
 run_build() {

@@ -50,6 +50,8 @@ class PdfEngine : public PdfGraphicsDocument, public PdfWriteContext, public Pdf
 public:
     // Size of the output file stream's buffer.
     static constexpr size_t outputBufferSize = 102400;
+    // The cross-reference table is written in pieces of about this size.
+    static constexpr size_t xrefPieceBytes = 64 * 1024;
     // An encrypted stream of at least this many bytes, written by a flush, is encrypted on a
     // worker thread while the writer goes on with what follows it.
     static constexpr size_t parallelStreamMinimum = 64 * 1024;

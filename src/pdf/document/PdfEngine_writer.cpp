@@ -326,7 +326,6 @@ void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
     int32_t count = size != nullptr ? size->intValue() : nextNumber;
     if (count < 1)
         count = 1;
-    textBuffer.reserve(textBuffer.size() + 64 + 20 * static_cast<size_t>(count));
     textBuffer += "\nxref\n0 ";
     textBuffer += intToString(count);
     textBuffer += "\n0000000000 65535 f \n";
@@ -338,6 +337,10 @@ void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
             textBuffer += "0000000000 00001 f \n";
         else
             appendXrefEntry(textBuffer, offset);
+        // The table goes out in pieces: whole, it would be the largest allocation of a long
+        // batch (20 bytes an object), at its very end.
+        if (textBuffer.size() >= xrefPieceBytes)
+            writeText();
     }
     textBuffer += "\ntrailer\n";
     trailer->write(&textBuffer, this);

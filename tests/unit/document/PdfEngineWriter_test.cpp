@@ -176,7 +176,9 @@ TEST(PdfEngineWriter, OnePageDocument) {
 TEST(PdfEngineWriter, HundredsOfPagesFlushedOneByOne) {
     TempDir dir;
     std::string path = (dir.path() / "many.pdf").string();
-    const int pages = 300;
+    // Enough objects that the cross-reference table goes out in more than one piece.
+    const int pages = 1000;
+    static_assert(20 * (4 + 4 * pages) > PdfEngine::xrefPieceBytes);
     PdfEngine e;
     e.newDocument();
     ASSERT_TRUE(e.beginDocument(wide(path)));
