@@ -254,7 +254,8 @@ public:
     PdfEngineRef* placeCurrentPage(std::unique_ptr<PdfFrame> page);
     // The builder's text as the current page's content stream (stored at once), and the
     // resources of the builder's registry (the current page's, as a builder made after newPage
-    // shares) as its /Resources. The page must not be written yet.
+    // shares) as its /Resources. Given again, the page keeps the resources it has: the registry
+    // handed them over the first time. The page must not be written yet.
     void addContents(PdfCharSeq& builder);
     // /UserUnit of the current page, which must not be written yet.
     void setUserUnit(double unit);
@@ -439,12 +440,13 @@ private:
 
     std::shared_ptr<PageResources> currentResources;
     // The page list, by page number from 1: a reference (null: none reserved yet) and whether
-    // a page was stored under it.
+    // a page was stored under it. Only the numbers asked for have an entry: a reference handed
+    // out for a far page number takes no room for the numbers before it.
     struct PageEntry {
         std::unique_ptr<PdfEngineRef> ref;
         bool placed = false;
     };
-    std::vector<PageEntry> pageList;
+    std::map<int32_t, PageEntry> pageList;
     int32_t currentPage = 0;
     // Records whose fonts are to be written, and those written by writeDocument, which are
     // kept for whoever still refers to them.

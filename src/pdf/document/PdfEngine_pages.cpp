@@ -11,6 +11,7 @@
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
+#include "pdf/objects/PdfResources.h"
 #include "pdf/objects/PdfStr.h"
 #include "pdf/objects/PdfStream.h"
 #include "util/NumberText.h"
@@ -129,12 +130,10 @@ int32_t PdfEngine::addTextPage2(std::string text, std::unique_ptr<PdfElem> font,
 PdfEngineRef* PdfEngine::getPageReference(int32_t n) {
     if (n < 1)
         throw "PdfEngine::getPageReference ::: page numbers index should be >= 1";
-    const size_t i = static_cast<size_t>(n) - 1;
-    if (pageList.size() <= i)
-        pageList.resize(i + 1);
-    if (pageList[i].ref == nullptr)
-        pageList[i].ref = newReference();
-    return pageList[i].ref.get();
+    PageEntry& entry = pageList[n];
+    if (entry.ref == nullptr)
+        entry.ref = newReference();
+    return entry.ref.get();
 }
 
 void PdfEngine::setCurrentPageNumber(int32_t n) {
@@ -147,7 +146,7 @@ PdfEngineRef* PdfEngine::placeCurrentPage(std::unique_ptr<PdfFrame> page) {
     if (page == nullptr)
         throw "PdfEngine::placeCurrentPage ::: no page";
     PdfEngineRef* ref = getCurrentPageReference();
-    PageEntry& entry = pageList[static_cast<size_t>(currentPage) - 1];
+    PageEntry& entry = pageList[currentPage];
     if (entry.placed)
         throw "PdfEngine::placeCurrentPage ::: the page number holds a page already";
     setObject(std::move(page), ref);
@@ -161,20 +160,19 @@ PdfPage* PdfEngine::newPage(int32_t width, int32_t height) {
     if (currentPage == std::numeric_limits<int32_t>::max())
         throw "PdfEngine::newPage ::: too many pages";
     const int32_t n = currentPage + 1;
-    const size_t i = static_cast<size_t>(n) - 1;
-    if (i < pageList.size() && pageList[i].placed)
+    auto found = pageList.find(n);
+    if (found != pageList.end() && found->second.placed)
         throw "PdfEngine::newPage ::: the page number holds a page already";
 
     auto page = std::make_unique<PdfPage>(std::make_unique<PdfRectangle>(0, 0, width, height, 0));
     PdfPage* raw = page.get();
-    PdfEngineRef* reserved = i < pageList.size() ? pageList[i].ref.get() : nullptr;
+    PdfEngineRef* reserved = found != pageList.end() ? found->second.ref.get() : nullptr;
     PdfEngineRef* kid = attachPage(std::move(page), reserved);
-    if (pageList.size() <= i)
-        pageList.resize(i + 1);
+    PageEntry& entry = pageList[n];
     // The page list keeps a reference of its own: /Kids owns the one appendPage gives.
-    if (pageList[i].ref == nullptr)
-        pageList[i].ref = std::make_unique<PdfEngineRef>(*kid);
-    pageList[i].placed = true;
+    if (entry.ref == nullptr)
+        entry.ref = std::make_unique<PdfEngineRef>(*kid);
+    entry.placed = true;
     currentPage = n;
     setCurrentPageResources(std::make_shared<PageResources>());
     return raw;
@@ -200,7 +198,23 @@ void PdfEngine::addContents(PdfCharSeq& builder) {
         throw "PdfEngine::addContents ::: the page has no resource registry";
     std::unique_ptr<PdfEngineRef> contents = addObject(contentStream(builder.getContent()));
     page->set(PdfNames::Contents, std::move(contents));
-    page->set(PdfNames::Resources, registry->createResources());
+    std::unique_ptr<PdfResources> named = registry->createResources();
+    PdfElem* kept = page->get(PdfNames::Resources);
+    if (kept == nullptr || !kept->isDict()) {
+        page->set(PdfNames::Resources, std::move(named));
+        return;
+    }
+    // Contents given again: the registry handed what the text named to the page the first
+    // time, and the text still names it; anything it holds since joins the page's.
+    for (const PdfIdentifier* key :
+         {&PdfNames::Font, &PdfNames::XObject, &PdfNames::ColorSpace, &PdfNames::Pattern,
+          &PdfNames::Shading, &PdfNames::ExtGState, &PdfNames::Properties}) {
+        std::unique_ptr<PdfElem> dict = named->remove(*key);
+        if (dict != nullptr && dict->isDict())
+            PageResources::putOrMerge(
+                *static_cast<PdfFrame*>(kept), *key,
+                std::unique_ptr<PdfFrame>(static_cast<PdfFrame*>(dict.release())));
+    }
 }
 
 void PdfEngine::setUserUnit(double unit) {

@@ -119,6 +119,7 @@ PdfContentResources& PdfCharSeq::resources() const {
     if (pageResources == nullptr)
         throw "PdfCharSeq::getPageResources ::: the content stream has no resources to name "
               "the resource in";
+    namesResources = true;
     return *pageResources;
 }
 
@@ -135,7 +136,12 @@ std::string PdfCharSeq::getContent(PdfGraphicsDocument*) const {
 void PdfCharSeq::add(const PdfCharSeq& other) {
     if (other.engine != nullptr && other.engine != engine)
         throw "PdfCharSeq::add ::: engine should be different and not null";
+    // Its names are filed in the other stream's resources, which this stream does not have:
+    // every reader would miss them.
+    if (other.namesResources && other.pageResources != pageResources)
+        throw "PdfCharSeq::add ::: the text names resources of another stream";
     content += other.content;
+    namesResources = namesResources || other.namesResources;
 }
 
 void PdfCharSeq::addContent(double value) {
@@ -149,6 +155,7 @@ void PdfCharSeq::addContentLine(const std::string& text) {
 
 void PdfCharSeq::reset() {
     content.clear();
+    namesResources = false;
     savedStates.clear();
     state = std::make_unique<PdfGraphicsState>();
 }
@@ -369,7 +376,33 @@ double tintOf(const ColorOneRaw* color) {
     return 0.0;
 }
 
+// Whether the form's object is the one the builder's own content becomes: the builder is that
+// form or a duplicate of it (which shares its reference). A form or pattern cell that drew
+// itself would never end drawing.
+bool isOwnObject(const PdfCharSeq& builder, const PdfTemplate& form) {
+    if (static_cast<const PdfCharSeq*>(&form) == &builder)
+        return true;
+    const auto* self = dynamic_cast<const PdfTemplate*>(&builder);
+    return self != nullptr && self->getReference() != nullptr && form.getReference() != nullptr &&
+           self->getReference()->getObjectNumber() == form.getReference()->getObjectNumber();
+}
+
 } // namespace
+
+void PdfCharSeq::checkPaint(const PdfTilingPaint& paint, bool fill) const {
+    // The cells of this library are forms: their document and reference tell.
+    const auto* cell = dynamic_cast<const PdfTemplate*>(&paint);
+    // One without a document has no reference, which it says when asked.
+    if (cell == nullptr || cell->getEngine() == nullptr)
+        return;
+    // Its number names another object in this document.
+    if (cell->getEngine() != engine)
+        throw fill ? "PdfCharSeq::setPatternFill ::: the pattern belongs to another document"
+                   : "PdfCharSeq::setPatternStroke ::: the pattern belongs to another document";
+    if (isOwnObject(*this, *cell))
+        throw fill ? "PdfCharSeq::setPatternFill ::: a pattern cell cannot paint with itself"
+                   : "PdfCharSeq::setPatternStroke ::: a pattern cell cannot paint with itself";
+}
 
 void PdfCharSeq::patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw* color,
                                   double tint, bool fill) {
@@ -381,6 +414,7 @@ void PdfCharSeq::patternWithColor(const PdfTilingPaint* paint, const ColorOneRaw
     if (!paint->isUncolored())
         throw fill ? "PdfCharSeq::setPatternFill ::: Pattern  without color should be specified"
                    : "PdfCharSeq::setPatternStroke ::: Pattern  without color should be specified";
+    checkPaint(*paint, fill);
     const PdfIdentifier pattern =
         res.addPattern(engine->getPatternName(*paint), paint->getPatternReference());
     PdfColorSpaceDetails* details = engine->addSimplePatternColorspace(color);
@@ -406,6 +440,7 @@ void PdfCharSeq::patternAlone(const PdfTilingPaint* paint, bool fill) {
     }
     isValidEngine();
     PdfContentResources& res = resources();
+    checkPaint(*paint, fill);
     const PdfIdentifier pattern =
         res.addPattern(engine->getPatternName(*paint), paint->getPatternReference());
     content += fill ? "/Pattern cs " : "/Pattern CS ";
@@ -480,7 +515,8 @@ void PdfCharSeq::setLineJoin(int32_t style) {
 }
 
 void PdfCharSeq::setMiterLimit(double limit) {
-    if (!(limit > 1.0))
+    // An infinite limit would be written as 0, which no reader takes.
+    if (!(limit > 1.0) || !std::isfinite(limit))
         return;
     number(limit);
     op(" M");
@@ -793,6 +829,23 @@ void PdfCharSeq::rectangle(const BorderRect& box) {
 }
 
 void PdfCharSeq::variableRectangle(const BorderRect& box) {
+    // Every side drawn sets a colour: an uncoloured pattern cell refuses it before anything is
+    // written.
+    if (box.getBorderWidthTop() > 0.0 || box.getBorderWidthBottom() > 0.0 ||
+        box.getBorderWidthRight() > 0.0 || box.getBorderWidthLeft() > 0.0)
+        checkNoColor();
+    saveState();
+    // A colour that fails (a spot colour without a document) closes what was saved.
+    try {
+        variableSides(box);
+    } catch (...) {
+        restoreState();
+        throw;
+    }
+    restoreState();
+}
+
+void PdfCharSeq::variableSides(const BorderRect& box) {
     const double l = box.getLeft(), b = box.getBottom(), r = box.getRight(), t = box.getTop();
     const double wt = box.getBorderWidthTop(), wb = box.getBorderWidthBottom();
     const double wr = box.getBorderWidthRight(), wl = box.getBorderWidthLeft();
@@ -800,7 +853,6 @@ void PdfCharSeq::variableRectangle(const BorderRect& box) {
     const ColorOneRaw* cb = box.getBorderColorBottom();
     const ColorOneRaw* cr = box.getBorderColorRight();
     const ColorOneRaw* cl = box.getBorderColorLeft();
-    saveState();
     setLineCap(0);
     setLineJoin(0);
     // What this drawing has set, so that a side like the one before sets nothing again.
@@ -881,7 +933,6 @@ void PdfCharSeq::variableRectangle(const BorderRect& box) {
                 triangle(l, b, l, b + wb, l + wl, b + wb);
         }
     }
-    restoreState();
 }
 
 // ---- Forms and tiling patterns ----
@@ -906,8 +957,7 @@ void PdfCharSeq::addTemplate(const PdfTemplate* form, double a, double b, double
         throw "PdfCharSeq::addTemplate ::: the template has no document";
     if (form->getEngine() != engine)
         throw "PdfCharSeq::addTemplate ::: the template belongs to another document";
-    // A form that draws itself would never end drawing.
-    if (static_cast<const PdfCharSeq*>(form) == this)
+    if (isOwnObject(*this, *form))
         throw "PdfCharSeq::addTemplate ::: a template cannot be placed in itself";
     // The stream to name it in, before the document names it.
     resources();

@@ -82,7 +82,8 @@ public:
     virtual void setColorFill(const ColorOneRaw* color);
     // An uncoloured tiling pattern painted in the colour (a spot colour in the tint): its
     // pattern colour space, then the colour's numbers and the pattern's name. A coloured one
-    // throws.
+    // throws, and so does, with every pattern operation, a cell of another document or the cell
+    // this builder draws.
     virtual void setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color, double tint);
     // The tint of a spot colour, else 0.
     virtual void setPatternFill(const PdfTilingPaint* paint, const ColorOneRaw* color);
@@ -104,7 +105,8 @@ public:
     // The same; the document is not looked at.
     std::string getContent(PdfGraphicsDocument* engine) const;
     size_t size() const { return content.size(); }
-    // Appends the other builder's text; one on another document throws.
+    // Appends the other builder's text; one on another document throws, and so does one that
+    // names resources in the registry of another stream (a form's, another page's).
     void add(const PdfCharSeq& other);
     // Append without separator.
     void addContent(const std::string& text) { content += text; }
@@ -135,7 +137,7 @@ public:
     // 0, 1 or 2; any other style writes nothing.
     void setLineCap(int32_t style);  // J
     void setLineJoin(int32_t style); // j
-    // Above 1 only.
+    // Finite and above 1 only.
     void setMiterLimit(double limit); // M
     // 0 to 100 only.
     void setFlatness(double flatness); // i
@@ -201,8 +203,9 @@ public:
 
     // A box with its background and borders (BorderRect): the background filled, then the
     // borders stroked, all of one width and colour, or each side of its own (variable
-    // borders) with mitred corners where two sides of different colours meet. A box without
-    // borders or background draws nothing.
+    // borders) with mitred corners where two sides of different colours meet, inside a saved
+    // state that a colour failing there also restores. A box without borders or background
+    // draws nothing.
     void rectangle(const BorderRect& box);
     // Whether two colours are the same for the borders: two nulls are, a null and a colour are
     // not; else the same kind and components (a spot colour: the same space and tint; a
@@ -214,8 +217,8 @@ public:
     // A template of width by height on the builder's document, named by its form registry.
     std::unique_ptr<PdfTemplate> createTemplate(double width, double height, int32_t flag = 0);
     // q a b c d e f cm name Do Q: the template placed through the matrix, under its name in
-    // the XObject resources. A pattern cell, the builder itself and a template of another
-    // document throw.
+    // the XObject resources. A pattern cell, the builder itself (or a duplicate of it) and a
+    // template of another document throw.
     void addTemplate(const PdfTemplate* form, double a, double b, double c, double d, double e,
                      double f);
     // Placed with its origin at x y.
@@ -246,7 +249,8 @@ public:
     void endText();   // ET
     // name size Tf: the document's record of the font (F and a number) names it, filed in the
     // Font resources; the state keeps the record and the size. A size nearer 0 than 0.0001 in
-    // single precision becomes 0.0001. A font the document can keep no record of throws.
+    // single precision becomes 0.0001; one that is not finite throws, and so does a font the
+    // document can keep no record of.
     void setFontAndSize(PdfGraphicsFont& font, double size);
     void setCharacterSpacing(double spacing);                                       // Tc
     void setWordSpacing(double spacing);                                            // Tw
@@ -352,6 +356,10 @@ private:
     void addShadingColorSpace(const PdfColorSpaceDetails* details);
     void components(const double* values, size_t count, const char* operator_);
     void variableRectangle(const BorderRect& box);
+    // The sides of variableRectangle, inside its saved state.
+    void variableSides(const BorderRect& box);
+    // A tiling pattern's cell of another document, or the one this builder draws, throws.
+    void checkPaint(const PdfTilingPaint& paint, bool fill) const;
     std::unique_ptr<PdfPatPaint> newPattern(double width, double height, double xStep, double yStep,
                                             bool uncolored, const ColorOneRaw* defaultColor);
     void dash(const double* lengths, size_t count, double phase);
@@ -362,4 +370,6 @@ private:
     PdfGraphicsDocument* engine;
     std::unique_ptr<PdfGraphicsState> state;
     std::string separator;
+    // Whether the text names a resource of the registry (since the last reset).
+    mutable bool namesResources = false;
 };

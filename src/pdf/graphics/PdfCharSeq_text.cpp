@@ -33,6 +33,9 @@ void PdfCharSeq::endText() {
 
 void PdfCharSeq::setFontAndSize(PdfGraphicsFont& font, double size) {
     isValidEngine();
+    // Written as 0, a size that is no number would be the size 0 that the rule below avoids.
+    if (!std::isfinite(size))
+        throw "PdfCharSeq::setFontAndSize ::: the font size should be a finite number";
     const float single = static_cast<float>(size);
     // A font of size 0 would make every later width 0 and every text matrix singular.
     if (single > -0.0001f && single < 0.0001f)

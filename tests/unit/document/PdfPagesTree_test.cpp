@@ -7,6 +7,7 @@
 #include "pdf/document/PdfEngine.h"
 #include "pdf/document/PdfPage.h"
 #include "pdf/graphics/PdfCharSeq.h"
+#include "pdf/graphics/PdfExtGState.h"
 #include "pdf/objects/PdfArr.h"
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
@@ -20,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -418,6 +423,48 @@ TEST(PdfEnginePages, PageReferencesByNumber) {
     EXPECT_EQ(thrownText([&] { none.newPage(10, 10); }), "PdfEngine::newPage ::: no document");
 }
 
+// The reference of a far page number (the last one there is) takes the room of one entry,
+// not of every number before it: asked in a process held to 1 GiB of address space, it is
+// handed out, and a page is made and stored under it. The sanitizer's own reservations do not
+// fit in such a limit.
+TEST(PdfEnginePages, AFarPageNumberTakesNoRoomForTheNumbersBefore) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{1u << 30, 1u << 30};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+        int status = 0;
+        try {
+            const int32_t last = std::numeric_limits<int32_t>::max();
+            PdfEngine e;
+            e.newDocument();
+            const int32_t next = e.getNextNumber();
+            PdfEngineRef* far = e.getPageReference(last);
+            if (far->getObjectNumber() != next || e.getPageReference(last) != far)
+                status = 1;
+            e.setCurrentPageNumber(last - 1);
+            PdfPage* page = e.newPage(100, 100);
+            if (e.getCurrentPageNumber() != last || e.getObject(next) != page)
+                status = 1;
+            e.setCurrentPageNumber(12345678);
+            e.placeCurrentPage(pageOfWidth(7));
+            e.releaseObjects();
+        } catch (...) {
+            status = 2;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong references, 2: no memory";
+#endif
+}
+
 TEST(PdfEnginePages, PagesRootReplacement) {
     PdfEngine e;
     e.newDocument();
@@ -598,4 +645,52 @@ TEST(PdfEnginePages, ContentsFromTheBuilder) {
     expectToolsAccept(path, 1);
     EXPECT_NE(runTool("pdfimages -list " + shellQuote(path)).output.find("gray    1   8"),
               std::string::npos);
+}
+
+// A page given its contents again, by a builder that has drawn on: the resources its text named
+// before the first time (which the page's registry handed over then) stay the page's, so that
+// Ghostscript, mupdf and poppler find them; the registry has nothing left to give and names
+// nothing more.
+TEST(PdfEnginePages, ContentsGivenAgainKeepTheResourcesNamedBefore) {
+    PdfEngine e;
+    e.newDocument();
+    TempDir dir;
+    const std::string path = (dir.path() / "again.pdf").string();
+    ASSERT_TRUE(e.beginDocument(utf8ToWide(path)));
+    PdfPage* page = e.newPage(200, 100);
+    PdfCharSeq seq(&e);
+    auto half = std::make_unique<PdfExtGState>();
+    half->setFillOpacity(0.5f);
+    seq.setGState(std::move(half));
+    seq.rectangle(10, 10, 50, 50);
+    seq.fill();
+    e.addContents(seq);
+    const std::string first = writeText(page->get(PdfNames::Resources));
+    EXPECT_NE(first.find("/ExtGState<</GS1 "), std::string::npos) << first;
+    seq.rectangle(100, 10, 50, 50);
+    seq.fill();
+    e.addContents(seq);
+    EXPECT_EQ(writeText(page->get(PdfNames::Resources)), first);
+    auto quarter = std::make_unique<PdfExtGState>();
+    quarter->setFillOpacity(0.25f);
+    EXPECT_EQ(thrownText([&] { seq.setGState(std::move(quarter)); }),
+              "PageResources::add ::: resources were handed over already");
+    const int32_t contents = numberOf(page->get(PdfNames::Contents));
+    auto* stream = dynamic_cast<PdfStream*>(e.getObject(contents));
+    ASSERT_NE(stream, nullptr);
+    std::string data;
+    stream->appendData(data);
+    EXPECT_EQ(data, seq.getContent());
+    ASSERT_TRUE(e.endDocument());
+    e.releaseObjects();
+    expectToolsAccept(path, 1);
+    const ToolResult gs = runTool("gs -q -dNOPAUSE -dBATCH -dPDFSTOPONERROR -sDEVICE=png16m "
+                                  "-r18 -sOutputFile=/dev/null " +
+                                  shellQuote(path));
+    EXPECT_EQ(gs.status, 0) << gs.output;
+    EXPECT_EQ(gs.output, "");
+    const ToolResult mu = runTool("mutool draw -o /dev/null -r 18 " + shellQuote(path));
+    EXPECT_EQ(mu.output.find("error"), std::string::npos) << mu.output;
+    const ToolResult poppler = runTool("pdftoppm -r 18 " + shellQuote(path) + " /dev/null");
+    EXPECT_EQ(poppler.output, "");
 }

@@ -140,6 +140,14 @@ TEST(PdfCharSeqText, FontsAreNamedByTheDocumentsRecords) {
     EXPECT_NE(fonts.find("/Font<</F0 "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("/F1 "), std::string::npos) << fonts;
 
+    // A size that is no number would be written as 0: refused, and nothing changes.
+    for (double size : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_EQ(thrownText([&] { s.setFontAndSize(*serif, size); }),
+                  "PdfCharSeq::setFontAndSize ::: the font size should be a finite number")
+            << size;
+        EXPECT_EQ(s.getState().getFontSize(), 10.5);
+        EXPECT_EQ(s.getState().getFontEntry(), d.engine->getFontRecords()[0].get());
+    }
     // A font of a kind no document can keep, and a builder without a document.
     auto other = halfEmFont(4, false);
     EXPECT_EQ(thrownText([&] { s.setFontAndSize(*other, 12); }),

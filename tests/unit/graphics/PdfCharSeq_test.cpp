@@ -11,6 +11,7 @@
 #include "pdf/graphics/PdfExtGState.h"
 #include "pdf/graphics/PdfShading.h"
 #include "pdf/graphics/PdfShadingPattern.h"
+#include "pdf/graphics/PdfTemplate.h"
 #include "pdf/graphics/PdfTilingPaint.h"
 #include "pdf/graphics/SpotColor.h"
 #include "pdf/objects/PdfNames.h"
@@ -112,6 +113,8 @@ TEST(PdfCharSeq, OperatorTextWithoutDocument) {
         {"j 3", [](PdfCharSeq& s) { s.setLineJoin(3); }, ""},
         {"M 1", [](PdfCharSeq& s) { s.setMiterLimit(1); }, ""},
         {"M NaN", [](PdfCharSeq& s) { s.setMiterLimit(std::nan("")); }, ""},
+        // Above 1, but written it would read 0.
+        {"M inf", [](PdfCharSeq& s) { s.setMiterLimit(HUGE_VAL); }, ""},
         {"M 1.5", [](PdfCharSeq& s) { s.setMiterLimit(1.5); }, "1.5 M\n"},
         {"i 100.5", [](PdfCharSeq& s) { s.setFlatness(100.5); }, ""},
         {"i -0.5", [](PdfCharSeq& s) { s.setFlatness(-0.5); }, ""},
@@ -345,6 +348,41 @@ TEST(PdfCharSeq, AddAndDuplicate) {
     EXPECT_EQ(none.getDuplicate()->getEngine(), nullptr);
     EXPECT_EQ(PdfCharSeq::inlineImageAbbreviations().size(), 10u);
     EXPECT_EQ(PdfCharSeq::inlineImageAbbreviations().at("BitsPerComponent"), "/BPC ");
+}
+
+// Text that names resources (here a graphics state) names them in its builder's registry: added
+// to a builder of another stream, it would name what that stream's resources lack (Ghostscript
+// stops on it, mupdf and poppler cannot find the resource). Refused, with nothing appended; text
+// of the same registry, and text that names nothing, is added.
+TEST(PdfCharSeq, AddedTextNamesOnlyResourcesOfItsStream) {
+    OnDocument d;
+    auto form = d.seq->createTemplate(100, 100);
+    auto half = std::make_unique<PdfExtGState>();
+    half->setFillOpacity(0.5f);
+    form->setGState(std::move(half));
+    form->rectangle(0, 0, 100, 100);
+    form->fill();
+    EXPECT_EQ(thrownText([&] { d.seq->add(*form); }),
+              "PdfCharSeq::add ::: the text names resources of another stream");
+    EXPECT_EQ(d.seq->getContent(), "");
+    // Paths alone name nothing; a builder of the same page files its names where this one does.
+    auto plain = d.seq->createTemplate(10, 10);
+    plain->rectangle(0, 0, 5, 5);
+    d.seq->add(*plain);
+    PdfCharSeq samePage(d.engine.get());
+    auto quarter = std::make_unique<PdfExtGState>();
+    quarter->setFillOpacity(0.25f);
+    samePage.setGState(std::move(quarter));
+    d.seq->add(samePage);
+    EXPECT_EQ(d.seq->getContent(), "0. 0. 5. 5. re\r\n/GS2 gs\r\n");
+    // What this builder took over it now names itself: the form refuses it in turn.
+    EXPECT_EQ(thrownText([&] { form->add(*d.seq); }),
+              "PdfCharSeq::add ::: the text names resources of another stream");
+    // Emptied, the form names nothing any more.
+    form->reset();
+    form->rectangle(1, 1, 2, 2);
+    d.seq->add(*form);
+    EXPECT_NE(d.seq->getContent().find("1. 1. 2. 2. re"), std::string::npos);
 }
 
 // ---- Paths, numerically ----

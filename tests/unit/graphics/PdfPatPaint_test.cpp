@@ -94,7 +94,7 @@ TEST(PdfPatPaint, UncolouredCellsRefuseColours) {
     const GrayColor gray(0.5f);
     PdfColorSpot gold("Gold", 1.0f, &red);
     const SpotColor spot(&gold, 0.5f);
-    PdfPatPaint stencil(e.get(), nullptr), painted(e.get());
+    PdfPatPaint stencil(e.get(), nullptr), painted(e.get()), dots(e.get());
     painted.setXStep(5);
     painted.setYStep(5);
     auto shading = PdfShading::simpleAxial(e.get(), 0.0f, 0.0f, 1.0f, 0.0f, &red, &red);
@@ -123,8 +123,8 @@ TEST(PdfPatPaint, UncolouredCellsRefuseColours) {
         [&](PdfCharSeq& s) { s.setColorFill(&red); },
         [&](PdfCharSeq& s) { s.setPatternFill(&stencil, &red, 0); },
         [&](PdfCharSeq& s) { s.setPatternFill(&stencil, &spot); },
-        [&](PdfCharSeq& s) { s.setPatternFill(&painted); },
-        [&](PdfCharSeq& s) { s.setPatternStroke(&painted); },
+        [&](PdfCharSeq& s) { s.setPatternFill(&dots); },
+        [&](PdfCharSeq& s) { s.setPatternStroke(&dots); },
         [&](PdfCharSeq& s) { s.setPatternStroke(&stencil, &red); },
         [&](PdfCharSeq& s) { s.setPatternStroke(&stencil, &red, 0); },
         [&](PdfCharSeq& s) { s.setShadingFill(&shadingPattern); },
@@ -176,6 +176,65 @@ TEST(PdfPatPaint, PaintedWithByPages) {
     EXPECT_EQ(loose.getReference(), nullptr);
     EXPECT_EQ(thrownText([&] { d.seq->setPatternFill(&loose); }),
               "PdfPatPaint::getPatternReference ::: the pattern has no document");
+}
+
+// A cell is known by its reference in its own document: painting with one of another
+// document would name an object of this one under its number, and a cell painting with itself
+// (or with the cell its duplicate stands for) would never end drawing. Both are refused, with
+// nothing written or named.
+TEST(PdfPatPaint, CellsOfAnotherDocumentOrThemselvesAreRefused) {
+    OnDocument d;
+    auto other = newEngine();
+    PdfCharSeq elsewhere(other.get());
+    const ColorOneRaw green(0, 255, 0);
+    auto foreignPainted = elsewhere.createPattern(4, 4);
+    auto foreignStencil = elsewhere.createPattern(4, 4, nullptr);
+    using Use = std::function<void(PdfCharSeq&, const PdfTilingPaint*)>;
+    const std::pair<Use, const char*> uses[] = {
+        {[](PdfCharSeq& s, const PdfTilingPaint* p) { s.setPatternFill(p); }, "setPatternFill"},
+        {[](PdfCharSeq& s, const PdfTilingPaint* p) { s.setPatternStroke(p); }, "setPatternStroke"},
+    };
+    const std::pair<Use, const char*> stencilUses[] = {
+        {[&](PdfCharSeq& s, const PdfTilingPaint* p) { s.setPatternFill(p, &green); },
+         "setPatternFill"},
+        {[&](PdfCharSeq& s, const PdfTilingPaint* p) { s.setPatternStroke(p, &green, 0); },
+         "setPatternStroke"},
+    };
+    const int32_t next = d.engine->getNextNumber();
+    for (const auto& [use, name] : uses) {
+        const std::string prefix = std::string("PdfCharSeq::") + name + " ::: ";
+        EXPECT_EQ(thrownText([&] { use(*d.seq, foreignPainted.get()); }),
+                  prefix + "the pattern belongs to another document");
+        EXPECT_EQ(thrownText([&] { use(*d.seq, foreignStencil.get()); }),
+                  prefix + "the pattern belongs to another document");
+    }
+    for (const auto& [use, name] : stencilUses)
+        EXPECT_EQ(thrownText([&] { use(*d.seq, foreignStencil.get()); }),
+                  std::string("PdfCharSeq::") + name +
+                      " ::: the pattern belongs to another document");
+    EXPECT_EQ(d.seq->getContent(), "");
+    EXPECT_EQ(d.engine->getNextNumber(), next);
+    const std::string res = d.resourcesText();
+    EXPECT_NE(res.find("/ColorSpace<<>>/Pattern<<>>"), std::string::npos) << res;
+
+    auto cell = d.seq->createPattern(4, 4);
+    cell->rectangle(0, 0, 2, 2);
+    cell->fill();
+    const std::string drawn = cell->getContent();
+    auto twin = cell->getDuplicate();
+    for (const auto& [use, name] : uses) {
+        const std::string text =
+            std::string("PdfCharSeq::") + name + " ::: a pattern cell cannot paint with itself";
+        EXPECT_EQ(thrownText([&] { use(*cell, cell.get()); }), text);
+        EXPECT_EQ(thrownText([&] { use(*cell, twin.get()); }), text);
+        EXPECT_EQ(thrownText([&] { use(*twin, cell.get()); }), text);
+    }
+    EXPECT_EQ(cell->getContent(), drawn);
+    EXPECT_EQ(twin->getContent(), "");
+    // Another cell of the document paints in it as in any stream.
+    auto dots = d.seq->createPattern(2, 2);
+    cell->setPatternFill(dots.get());
+    EXPECT_EQ(cell->getContent(), drawn + "/Pattern cs /P1 scn\r\n");
 }
 
 TEST(PdfPatPaint, PatternStreams) {

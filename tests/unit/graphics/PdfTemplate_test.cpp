@@ -262,6 +262,39 @@ TEST(PdfCharSeq, NoMitreWhereASideHasNoWidth) {
                              "0. 1. 0. rg\n100. 0. m\n100. 10. l\n90. 10. l\nf\nQ\n");
 }
 
+// A colour that fails inside the variable borders leaves no state saved and the text balanced;
+// an uncoloured pattern cell, where every side's colour fails, is refused before anything is
+// written.
+TEST(PdfCharSeq, VariableBordersThatFailLeaveNoStateOpen) {
+    const ColorOneRaw red(255, 0, 0);
+    PdfColorSpot gold("Gold", 1.0f, &red);
+    const SpotColor spot(&gold, 0.5f);
+    BorderRect box(100, 60);
+    box.setBorder(BorderRect::BOX);
+    box.setUseVariableBorders(true);
+    box.setBorderWidth(2);
+    box.setBorderColorRight(&spot);
+    // A spot colour needs a document.
+    PdfCharSeq alone(nullptr);
+    EXPECT_EQ(thrownText([&] { alone.rectangle(box); }),
+              "PdfCharSeq::isValidEngine ::: The pdf engine in PdfCharSeq is null");
+    EXPECT_EQ(alone.getSavedStates(), 0u);
+    EXPECT_EQ(alone.getContent(), "q\n0 J\n0 j\n2. w\n0 G\n0. 59. m\n100. 59. l\nS\n"
+                                  "100. 1. m\n0. 1. l\nS\nQ\n");
+
+    auto e = newEngine();
+    PdfPatPaint stencil(e.get(), nullptr);
+    box.setBorderColorRight(nullptr);
+    EXPECT_EQ(thrownText([&] { stencil.rectangle(box); }),
+              "PdfPatPaint::checkNoColor ::: colors are prohibited in uncolored tile patterns");
+    EXPECT_EQ(stencil.getSavedStates(), 0u);
+    EXPECT_EQ(stencil.getContent(), "");
+    // Borders without colour are what a stencil may draw.
+    box.setUseVariableBorders(false);
+    stencil.rectangle(box);
+    EXPECT_EQ(stencil.getContent(), "2. w\r\n0. 0. 100. 60. re\r\nS\r\n");
+}
+
 TEST(PdfCharSeq, SameBorderColours) {
     const ColorOneRaw red(255, 0, 0), red2(255, 0, 0), green(0, 255, 0);
     const GrayColor half(0.5f), half2(0.5f), dark(0.25f);
@@ -444,6 +477,16 @@ TEST(PdfTemplate, PlacedByName) {
               "PdfCharSeq::addTemplate ::: the template belongs to another document");
     EXPECT_EQ(thrownText([&] { form->addTemplate(form.get(), 0, 0); }),
               "PdfCharSeq::addTemplate ::: a template cannot be placed in itself");
+    // Nor through a duplicate, which stands for the same object: the form would draw itself
+    // without end (mupdf's stack overflows, Ghostscript stops on the circular reference).
+    const std::string formBefore = form->getContent();
+    auto twin = form->getDuplicate();
+    EXPECT_EQ(thrownText([&] { form->addTemplate(twin.get(), 0, 0); }),
+              "PdfCharSeq::addTemplate ::: a template cannot be placed in itself");
+    EXPECT_EQ(thrownText([&] { twin->addTemplate(form.get(), 0, 0); }),
+              "PdfCharSeq::addTemplate ::: a template cannot be placed in itself");
+    EXPECT_EQ(form->getContent(), formBefore);
+    EXPECT_EQ(twin->getContent(), "");
     PdfCharSeq none(nullptr);
     EXPECT_EQ(thrownText([&] { none.addTemplate(form.get(), 0, 0); }),
               "PdfCharSeq::isValidEngine ::: The pdf engine in PdfCharSeq is null");
