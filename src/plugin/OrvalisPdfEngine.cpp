@@ -90,12 +90,16 @@ std::vector<unsigned char> bytesOf(const std::string& text) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-// A wide password in the ANSI code page; a text that would need more bytes than it has
-// characters gives an empty password.
-std::vector<unsigned char> ansiBytesOf(const std::u16string& text) {
+// A wide password in the ANSI code page. The code page puts "?" for a character it lacks,
+// which would protect the document with a password nobody gave (and one that other such
+// texts share): such a password, like one that would need more bytes than it has characters,
+// is refused rather than weakened or dropped.
+std::vector<unsigned char> ansiBytesOf(const std::u16string& text, const char* refusal) {
     std::string bytes;
-    if (!CodePage::fromWide(CodePage::ansi, text, bytes) || bytes.size() > text.size())
-        return {};
+    std::u16string back;
+    if (!CodePage::fromWide(CodePage::ansi, text, bytes) || bytes.size() > text.size() ||
+        !CodePage::toWide(CodePage::ansi, bytes, back) || back != text)
+        throw refusal;
     return bytesOf(bytes);
 }
 
@@ -176,13 +180,13 @@ int32_t OrvalisPdfEngine::setEncryption(const std::string& method, const std::st
 
 void OrvalisPdfEngine::applyEncryption(PdfEngine& e, const std::string& method,
                                        const std::u16string& userPassword,
-                                       const std::u16string& ownerPassword) {
+                                       const std::u16string& ownerPassword, const char* refusal) {
     const int32_t revision = revisionOf(method);
     if (revision == 5)
         e.setEncryption(revision, {}, {}, userPassword, ownerPassword);
     else
-        e.setEncryption(revision, ansiBytesOf(userPassword), ansiBytesOf(ownerPassword),
-                        userPassword, ownerPassword);
+        e.setEncryption(revision, ansiBytesOf(userPassword, refusal),
+                        ansiBytesOf(ownerPassword, refusal), userPassword, ownerPassword);
 }
 
 int32_t OrvalisPdfEngine::setEncryptionW(const std::string& method,
@@ -190,7 +194,9 @@ int32_t OrvalisPdfEngine::setEncryptionW(const std::string& method,
                                          const std::u16string& ownerPassword) {
     return setupStep([&] {
         applyEncryption(openEngine("OrvalisPdfEngine::setEncryptionW ::: no document is open"),
-                        method, userPassword, ownerPassword);
+                        method, userPassword, ownerPassword,
+                        "OrvalisPdfEngine::setEncryptionW ::: a password has a character that the "
+                        "ANSI code page lacks");
         return 0;
     });
 }
@@ -440,7 +446,9 @@ void OrvalisPdfEngine::rewriteEncrypted(const std::u16string& path, const std::s
     trailer->remove(PdfNames::Prev);
     trailer->remove(PdfNames::XRefStm);
 
-    applyEncryption(*engine, method, userPassword, ownerPassword);
+    applyEncryption(*engine, method, userPassword, ownerPassword,
+                    "OrvalisPdfEngine::encryptExistingFile ::: a password has a character that "
+                    "the ANSI code page lacks");
 
     // The writer makes the file beside its name and renames it into place: a failure leaves
     // none, and a file of that name as it was (unless the folder takes no new file: then that

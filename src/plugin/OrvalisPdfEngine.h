@@ -108,10 +108,12 @@ public:
 private:
     // The engine of the open document; throws a message text when none is open.
     PdfEngine& openEngine(const char* failure) const;
-    // Attaches the security handler for the method; throws its message text when it cannot.
+    // Attaches the security handler for the method; throws its message text when it cannot,
+    // and the refusal when a password of RC4 or AES-128 has a character that the ANSI code
+    // page lacks.
     static void applyEncryption(PdfEngine& e, const std::string& method,
                                 const std::u16string& userPassword,
-                                const std::u16string& ownerPassword);
+                                const std::u16string& ownerPassword, const char* refusal);
     // The steps of encryptExistingFile.
     void rewriteEncrypted(const std::u16string& path, const std::string& method,
                           const std::u16string& ownerPassword, const std::u16string& userPassword);

@@ -1,7 +1,8 @@
 """Hand-made PDF files for the reader's tests and fuzz seeds: objects framed by hand with
 exact offsets, classic cross-reference sections, incremental updates (a new section with
 /Prev), hybrid files (a classic section whose /XRefStm names a cross-reference stream), and
-the damaged and refused forms of them.
+the damaged and refused forms of them, and a trailer that holds the document information
+itself.
 
 Pdf collects the file; add() frames an object, section() writes a classic section for the
 objects framed since the last one (or the entries given), xref_stream() frames a
@@ -214,6 +215,14 @@ def single(pages=1, text="Plain page", bodies=None, trailer="<< /Size %d /Root 1
     p = _base(pages, text, bodies)
     p.section(trailer % (10 + 2 * pages) if "%d" in trailer else trailer)
     return p.bytes()
+
+
+def direct_info():
+    """Two pages whose trailer holds the document information itself, not a reference to it:
+    its strings, literal and hexadecimal (UTF-16), belong to no object."""
+    return single(2, text="Direct info page",
+                  trailer="<< /Size %d /Root 1 0 R /Info << /Title (Direct \\(title\\)) "
+                          "/Author <FEFF00C9006C00E8006E0065> /Producer (handmade) >> >>")
 
 
 def replace_once(data, old, new):

@@ -5,10 +5,10 @@ Real files: Debian's documentation PDFs rewritten with classic cross-reference t
 the output of ps2pdf, img2pdf and pdftocairo, and hand-made files (a two-level page tree with
 indirect lengths, incremental updates, hybrid files with an uncompressed /XRefStm, one of them
 with the numbers it hides there marked free in its table, many pages under one large inherited
-/Resources). Each is re-encrypted with every method, and the new file
-must pass qpdf --check with the user and the owner password, name the method, and have the same
-pages, page boxes and text (pdftotext) as the source, rendering the same in poppler (pdftoppm,
-first and last page).
+/Resources, a trailer holding the document information itself). Each is re-encrypted with every
+method, and the new file must pass qpdf --check with the user and the owner password, name the
+method, and have the same pages, page boxes, document information and text (pdftotext) as the
+source, rendering the same in poppler (pdftoppm, first and last page).
 
 Refused files: damaged ones, files with object streams or compressed cross-reference streams,
 and encrypted ones stop with their message text and a non-zero exit, and leave no file behind;
@@ -118,7 +118,8 @@ def make_corpus(folder):
                        ("incremental_update", handmade_pdf.incremental_update()),
                        ("hybrid", handmade_pdf.hybrid()),
                        ("hybrid_hidden_free", handmade_pdf.hybrid(hidden_free=True)),
-                       ("shared_resources", handmade_pdf.shared_resources())]:
+                       ("shared_resources", handmade_pdf.shared_resources()),
+                       ("direct_info", handmade_pdf.direct_info())]:
         path = os.path.join(folder, name + ".pdf")
         with open(path, "wb") as f:
             f.write(data)
@@ -132,6 +133,14 @@ def pdfinfo_field(path, field, password=None):
         if line.startswith(field + ":"):
             return line.split(":", 1)[1].strip()
     return None
+
+
+def document_info(path, password=None):
+    """pdfinfo's fields of the document information, in UTF-8."""
+    args = ["pdfinfo", "-enc", "UTF-8"] + (["-upw", password] if password else []) + [path]
+    keys = ("Title", "Subject", "Keywords", "Author", "Creator", "Producer", "CreationDate",
+            "ModDate")
+    return [line for line in out(run(args)).splitlines() if line.split(":", 1)[0] in keys]
 
 
 def boxes(path, pages, password=None):
@@ -167,7 +176,8 @@ class ReencryptTest(unittest.TestCase):
         for name, path in cls.corpus.items():
             pages = int(pdfinfo_field(path, "Pages"))
             cls.expected[name] = (pages, boxes(path, pages), text(path),
-                                  [rendering(path, p) for p in sorted({1, pages})])
+                                  [rendering(path, p) for p in sorted({1, pages})],
+                                  document_info(path))
 
     @classmethod
     def tearDownClass(cls):
@@ -197,9 +207,12 @@ class ReencryptTest(unittest.TestCase):
             problems.append("pdfinfo says %r" % encrypted)
         if run(["qpdf", "--check", "--password=wrong", made]).returncode == 0:
             problems.append("a wrong password opens it")
-        pages, page_boxes, page_text, renders = self.expected[name]
+        pages, page_boxes, page_text, renders, info = self.expected[name]
         if pdfinfo_field(made, "Pages", USER) != str(pages):
             problems.append("pages: %s, not %d" % (pdfinfo_field(made, "Pages", USER), pages))
+        # Strings of every object, and those of the trailer, which are never encrypted.
+        if document_info(made, USER) != info:
+            problems.append("document information differs: %s" % document_info(made, USER))
         if boxes(made, pages, USER) != page_boxes:
             problems.append("page boxes differ")
         if text(made, USER) != page_text:
@@ -318,6 +331,40 @@ class ReencryptTest(unittest.TestCase):
                 self.assertEqual(folder_files(folder), ["in.pdf"] + (["inEncrypted.pdf"] if keep else []))
                 with open(source, "rb") as f:
                     self.assertEqual(f.read(), data)
+
+    def test_passwords_in_the_ansi_code_page(self):
+        # RC4 and AES-128 take the passwords in Windows-1252, as the standard's PDFDocEncoding
+        # has them for these letters: qpdf and poppler open the file with the bytes of that code
+        # page. A password with a character the code page lacks is refused: its "?" would be a
+        # password nobody gave. AES-256 takes it as UTF-8.
+        rows = [("rc4", "s\u00e9cret", "\u00c6gir", True),
+                ("aes128", "\u5bc6\u7801", "owner", False),
+                ("rc4", "user", "w\u0142a\u015bciciel", False),
+                ("aes256", "\u5bc6\u7801", "w\u0142a\u015bciciel", True)]
+        for i, (method, user, owner, accepted) in enumerate(rows):
+            with self.subTest(method=method, user=user, owner=owner):
+                folder = os.path.join(self.tmp, "ansi%d" % i)
+                os.makedirs(folder)
+                source = os.path.join(folder, "in.pdf")
+                shutil.copyfile(self.corpus["two_level_tree"], source)
+                r = run([DRIVER, "--method", method, "--user", user, "--owner", owner, source])
+                made = os.path.join(folder, "inEncrypted.pdf")
+                if not accepted:
+                    self.assertEqual(r.returncode, 1, out(r))
+                    self.assertEqual(out(r), "OrvalisPdfEngine::encryptExistingFile ::: a "
+                                             "password has a character that the ANSI code page "
+                                             "lacks\n")
+                    self.assertEqual(folder_files(folder), ["in.pdf"])
+                    continue
+                self.assertEqual(r.returncode, 0, out(r))
+                encoding = "utf-8" if method == "aes256" else "cp1252"
+                for password, role in ((user, "user"), (owner, "owner")):
+                    shown = run(["qpdf", "--show-encryption", "--password=" + password, made])
+                    self.assertIn("Supplied password is %s password" % role, out(shown))
+                    flag = "-upw" if role == "user" else "-opw"
+                    info = run(["pdfinfo", flag, password.encode(encoding), made])
+                    self.assertEqual(info.returncode, 0, out(info))
+                    self.assertIn("Pages:           5", out(info))
 
     def test_driver_arguments(self):
         for args in ([], ["--method", "des", "x.pdf"], ["--user"], ["a.pdf", "b.pdf"]):

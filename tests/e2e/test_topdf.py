@@ -256,12 +256,18 @@ class FailedConversions(ConversionTest):
         self.assertEqual(scans.image_encodings(pdf), ["ccitt", "jpeg"])
 
     def test_pdfa_that_cannot_be_set_up_leaves_no_file(self):
-        pdf = self.out("notpdfa.pdf")
-        r = self.run_clean(to_pdf(pdf, [self.scan["tif1"]],
-                                  pdfa=lua_list(["pdfa", self.scan["text"]])))
-        self.assertEqual(self.results(r), ["false"])
-        self.assertEqual(r.reports, ["ToPDF:FAIL"])
-        self.assertFalse(os.path.exists(pdf))
+        # Not a profile; Ghostscript's version 4 profiles, which PDF/A-1 (PDF 1.4) does not
+        # take: the validator refused the document that said PDF/A.
+        profiles = [self.scan["text"], ICC + "ghostscript/ps_rgb.icc",
+                    ICC + "ghostscript/ps_gray.icc"]
+        pdfs = [self.out("notpdfa%d.pdf" % i) for i in range(len(profiles))]
+        r = self.run_clean("".join(to_pdf(pdf, [self.scan["tif1"]],
+                                          pdfa=lua_list(["pdfa", profile]))
+                                   for pdf, profile in zip(pdfs, profiles)))
+        self.assertEqual(self.results(r), ["false"] * len(profiles))
+        self.assertEqual(r.reports, ["ToPDF:FAIL"] * len(profiles))
+        for pdf in pdfs:
+            self.assertFalse(os.path.exists(pdf))
 
 
 class PdfA(ConversionTest, pdfa_validate.PdfAAssertions):

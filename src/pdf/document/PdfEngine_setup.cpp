@@ -25,7 +25,7 @@ int32_t PdfEngine::getConformance() const {
 }
 
 std::unique_ptr<PdfStream> PdfEngine::makeOutputProfile(const std::u16string& iccPath) {
-    return PdfICC::fromFile(iccPath);
+    return PdfICC::outputIntentFromFile(iccPath);
 }
 
 int32_t PdfEngine::setOutputIntent(const std::u16string& iccPath) {

@@ -38,6 +38,19 @@ void appendDecimal(std::string& out, uint64_t v) {
     out.append(buf, res.ptr);
 }
 
+// The trailer is no indirect object: it has no key, and readers decrypt none of its strings
+// (a direct /Info of a file read back), so they are written as they are.
+class ClearFrame final : public PdfWriteContext {
+public:
+    bool encryptsObjects() const override { return false; }
+    std::string encryptString(const std::string& bytes) override { return bytes; }
+    uint64_t encryptedSize(uint64_t n) const override { return n; }
+    uint64_t appendStreamData(std::string& out, std::string_view data, bool) override {
+        out.append(data);
+        return data.size();
+    }
+};
+
 } // namespace
 
 // The object being framed writes itself into the text buffer; the data of its streams goes to
@@ -343,7 +356,8 @@ void PdfEngine::appendXrefAndTrailer(uint64_t xrefOffset) {
             writeText();
     }
     textBuffer += "\ntrailer\n";
-    trailer->write(&textBuffer, this);
+    ClearFrame clear;
+    trailer->write(&textBuffer, &clear);
     textBuffer += "\nstartxref\n";
     appendDecimal(textBuffer, xrefOffset);
     textBuffer += "\n%%EOF\n";

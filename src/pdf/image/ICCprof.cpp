@@ -12,6 +12,8 @@ constexpr const char* invalidNeader = "ICCprof::Gen ::: Invalid ICC neader";
 constexpr const char* invalidHeader = "ICCprof::Gen ::: Invalid ICC header";
 
 constexpr size_t signatureOffset = 36;
+// The major version byte, then the minor and bug-fix digits in one byte.
+constexpr size_t versionOffset = 8;
 constexpr size_t colourSpaceOffset = 16;
 constexpr size_t tagCountSize = 4;
 constexpr size_t tagEntrySize = 12;
@@ -77,6 +79,11 @@ std::unique_ptr<ICCprof> ICCprof::Gen(const std::vector<uint8_t>& bytes) {
     profile->bytes = bytes;
     profile->components = componentsOf(bytes.data() + colourSpaceOffset);
     return profile;
+}
+
+bool ICCprof::isVersionUpTo2_4() const {
+    const uint8_t major = bytes[versionOffset], minor = bytes[versionOffset + 1];
+    return major < 2 || (major == 2 && minor <= 0x40);
 }
 
 void ICCprof::getData(std::vector<uint8_t>& out) const {

@@ -28,6 +28,9 @@ public:
     void getData(std::vector<uint8_t>& out) const;
     // 0 when the colour space is not a known one.
     int32_t getComponents() const { return components; }
+    // Whether the header's version is at most 2.4.0 (major byte 2, minor and bug-fix byte at
+    // most 0x40), the last that PDF 1.4, and so PDF/A-1, takes.
+    bool isVersionUpTo2_4() const;
 
     // The number of components of a colour space signature ("RGB ", "GRAY", "CMYK",
     // "2CLR", ...), 0 for an unknown one; the four bytes are compared exactly.

@@ -46,9 +46,12 @@ PdfICC::PdfICC(const ICCprof* profile) {
     }
 }
 
-std::unique_ptr<PdfICC> PdfICC::fromFile(const std::u16string& path) {
+std::unique_ptr<PdfICC> PdfICC::outputIntentFromFile(const std::u16string& path) {
     // The profile is needed only while its stream is made.
     const std::unique_ptr<ICCprof> profile = ICCprof::Gen(path);
+    if (!profile->isVersionUpTo2_4())
+        throw "PdfICC::outputIntentFromFile ::: ICC profile of a version after 2.4, which "
+              "PDF/A-1 does not take";
     return std::make_unique<PdfICC>(profile.get());
 }
 

@@ -61,6 +61,8 @@ TEST(PdfEnginePdfA, OutputIntentFailures) {
     std::memcpy(&signed100[36], "acsp", 4);
     std::string twoColours = readFileString(gray);
     std::memcpy(&twoColours[16], "2CLR", 4);
+    std::string version4 = readFileString(gray);
+    version4[8] = 4;
     const std::string whole = readFileString(srgb);
     struct Row {
         std::string path;
@@ -72,6 +74,7 @@ TEST(PdfEnginePdfA, OutputIntentFailures) {
         {dir.write("short.icc", signed100), 2, "signed, shorter than a header"},
         {dir.write("truncated.icc", whole.substr(0, whole.size() - 1)), 2, "truncated profile"},
         {dir.write("2clr.icc", twoColours), 2, "two-colour profile"},
+        {dir.write("v4.icc", version4), 2, "version 4 profile"},
         {(dir.path() / "missing.icc").string(), 1, "missing file"},
         {dir.path().string(), 1, "a directory"},
     };

@@ -1,6 +1,7 @@
 #include "pdf/image/PdfICC.h"
 
 #include "IccFixtures.h"
+#include "TempDir.h"
 #include "WriteText.h"
 #include "pdf/image/ICCprof.h"
 #include "util/FileUtil.h"
@@ -90,6 +91,38 @@ TEST(PdfICC, OnlyGrayRgbAndCmykProfiles) {
     } catch (const char* text) {
         EXPECT_EQ(text, failure);
     }
+}
+
+// The output intent of PDF/A-1 takes profiles up to version 2.4.0, as PDF 1.4 knows them; a
+// version 4 profile made a document that said PDF/A and that validators refused.
+TEST(PdfICC, OutputIntentProfileVersions) {
+    const TempDir dir;
+    struct Row {
+        uint8_t major, minor;
+        bool taken;
+    };
+    const Row rows[] = {{2, 0x10, true},  {2, 0x40, true},  {1, 0x00, true},  {2, 0x41, false},
+                        {2, 0x50, false}, {3, 0x00, false}, {4, 0x20, false}, {4, 0x00, false}};
+    for (const Row& r : rows) {
+        std::vector<uint8_t> bytes = icc::makeProfile("RGB ");
+        bytes[8] = r.major;
+        bytes[9] = r.minor;
+        EXPECT_EQ(ICCprof::Gen(bytes)->isVersionUpTo2_4(), r.taken) << int(r.major) << int(r.minor);
+        const std::string path = dir.write("v.icc", icc::asString(bytes));
+        try {
+            const auto stream = PdfICC::outputIntentFromFile(utf8ToWide(path));
+            EXPECT_TRUE(r.taken) << int(r.major) << int(r.minor);
+            EXPECT_EQ(writeText(*stream).substr(0, 30), "<</ALTERNATE/DeviceRGB/N 3/Len");
+        } catch (const char* text) {
+            EXPECT_FALSE(r.taken) << int(r.major) << int(r.minor);
+            EXPECT_STREQ(text, "PdfICC::outputIntentFromFile ::: ICC profile of a version after "
+                               "2.4, which PDF/A-1 does not take");
+        }
+    }
+    // Ghostscript's own version 4 profiles.
+    for (const char* path : {"/usr/share/color/icc/ghostscript/ps_rgb.icc",
+                             "/usr/share/color/icc/ghostscript/ps_cmyk.icc"})
+        EXPECT_FALSE(ICCprof::Gen(utf8ToWide(path))->isVersionUpTo2_4()) << path;
 }
 
 TEST(PdfICC, CloneIsAnIccStreamWithTheSameData) {

@@ -261,6 +261,14 @@ TEST(OrvalisPdfEngine, EncryptExistingFileFailureLeavesNothing) {
          "OrvalisPdfEngine::encryptExistingFile ::: the file name is too short for the name of "
          "the new file"},
         {"a password SASLprep refuses", source, "AESV3 (AES256 SHA256)", u"a\u0007b", nullptr},
+        // "?" in its place would protect the file with a password nobody gave.
+        {"an RC4 password outside the ANSI code page", source, "V2 (RC4 MD5)", u"\u5bc6\u7801",
+         "OrvalisPdfEngine::encryptExistingFile ::: a password has a character that the ANSI "
+         "code page lacks"},
+        {"an AES-128 password outside the ANSI code page", source, "AESV2 (AES128 RC4 MD5)",
+         u"pa\u0142ka",
+         "OrvalisPdfEngine::encryptExistingFile ::: a password has a character that the ANSI "
+         "code page lacks"},
     };
     for (const Row& r : rows) {
         OrvalisPdfEngine facade;
