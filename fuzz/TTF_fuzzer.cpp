@@ -1,9 +1,12 @@
-// libFuzzer target for the TrueType parser and subsetter. Input: one byte of options (bit 2:
-// open face (bits 0-1) of a collection; bit 3: keep cmap; bit 4: keep the names too), two
-// big-endian glyph ids that join the subset, then the font file. The documented refusals are
-// the parser's one message text and the subsetter's constant texts ("EOF", "TTFSubSet::...");
-// a crash, a hang, a sanitizer report, another exception, a value that breaks the parser's
-// bounds or a subset that is not a well-formed font file is a finding.
+// libFuzzer target for the TrueType parser and subsetter, and the charset reader of CFF font
+// programs. Input: one byte of options (bit 2: open face (bits 0-1) of a collection; bit 3:
+// keep cmap; bit 4: keep the names too; bit 5: the font is a bare CFF program, whose charset
+// is read), two big-endian glyph ids that join the subset, then the font file. The
+// documented refusals are the parser's one message text, the subsetter's constant texts
+// ("EOF", "TTFSubSet::...") and the charset reader's ("CffCharset::..."); a crash, a hang, a
+// sanitizer report, another exception, a value that breaks the parser's bounds, a subset that
+// is not a well-formed font file, or glyph names outside the program is a finding.
+#include "pdf/font/CffCharset.h"
 #include "pdf/font/TTF.h"
 #include "pdf/font/TTFSubSet.h"
 
@@ -56,6 +59,38 @@ void checkParsed(TTF& font) {
         font.getGlyphBox(glyph);
 }
 
+// What the charset reader promises: glyph 0 is ".notdef", and every name lies in the program
+// or is a standard string.
+void checkCharset(std::string_view program) {
+    std::vector<std::string_view> names;
+    try {
+        names = CffCharset::glyphNames(program);
+    } catch (const char* text) {
+        check(std::strncmp(text, "CffCharset::glyphNames ::: ", 27) == 0);
+        return;
+    }
+    check(!names.empty() && names.size() <= 65535 && names[0] == ".notdef");
+    const char* begin = program.data();
+    const char* end = begin + program.size();
+    for (std::string_view name : names) {
+        const bool inProgram = name.data() >= begin && name.data() + name.size() <= end;
+        check(inProgram || name.empty() || name.size() < 64);
+    }
+}
+
+// What a CFF font as a simple font names its codes by: names a PDF name carries as they stand.
+void checkCodeNames(const TTF& font) {
+    std::vector<std::string> names;
+    font.getGlyphNames(names);
+    for (size_t code = 0; code < names.size(); ++code) {
+        if (!font.getCharsetNamedCodes().test(code))
+            continue;
+        check(!names[code].empty() && names[code].size() <= 127);
+        for (char c : names[code])
+            check(c > 0x20 && c < 0x7F);
+    }
+}
+
 // What the subsetter promises of any font it made: a table directory whose tables lie in the
 // file, and a whole-file checksum that head's adjustment completes.
 void checkSubset(const std::string& subset, size_t sourceSize) {
@@ -80,14 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t options = data[0];
     const std::string name =
         (options & 4) != 0 ? "fuzz.ttc," + std::to_string(options & 3) : "fuzz.ttf";
+    if ((options & 32) != 0) {
+        checkCharset(std::string_view(reinterpret_cast<const char*>(data + 5), size - 5));
+        return 0;
+    }
     const std::vector<unsigned char> bytes(data + 5, data + size);
     if (bytes.empty())
         return 0; // no bytes: the parser would read the named file
     try {
         TTF font(name, "", true, bytes);
         checkParsed(font);
-        if (font.isCff())
+        if (font.isCff()) {
+            checkCharset(font.fontBytes().substr(static_cast<size_t>(font.getCffOffset()),
+                                                 static_cast<size_t>(font.getCffLength())));
+            checkCodeNames(font);
             return 0;
+        }
         PdfGlyphMap glyphs;
         glyphs[data[1] << 8 | data[2]];
         glyphs[data[3] << 8 | data[4]];

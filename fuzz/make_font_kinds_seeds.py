@@ -2,7 +2,7 @@
 """Writes the seeds of FontKinds_fuzzer into corpus/font_kinds/: AFM files cut from
 fonts-urw-base35's (a text font with kerning pairs, a symbol font, one with a long header),
 and the font files of TTF_fuzzer's seeds (kerning and composites, a CFF font, a CJK font, a
-symbol font, a collection), each behind the target's option byte (see FontKinds_fuzzer.cpp).
+symbol font, a collection, CFF fonts with charsets of their own), each behind the target's option byte (see FontKinds_fuzzer.cpp).
 Run make_ttf_seeds.py first; needs the packages of scripts/setup-deps.sh."""
 
 import os
@@ -47,7 +47,10 @@ def main():
                           ("nimbus_cff.otf", PDFA | SUBSET),
                           ("droid_cjk_format12.ttf", SUBSET | OTHER),
                           ("symbol_font.ttf", SUBSET),
-                          ("two_faces.ttc", COLLECTION | (1 << 5) | PDFA)]:
+                          ("two_faces.ttc", COLLECTION | (1 << 5) | PDFA),
+                          # CFF fonts whose codes take their charset's names.
+                          ("cff_charset_format1.otf", OTHER),
+                          ("cff_charset_format0.otf", PDFA | SUBSET)]:
         with open(os.path.join(TTF_SEEDS, seed), "rb") as f:
             font = f.read()[5:]
         label = "%s_%d" % (os.path.splitext(seed)[0], options)

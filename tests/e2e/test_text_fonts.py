@@ -52,6 +52,15 @@ MAC_ROMAN = ["Grüße aus Köln: naïve café, Œuvre – “quotes” 20 ∂ π
 CENTRAL = ["Zażółć gęślą jaźń, Příliš žluťoučký kůň"]
 GREEK_CYRILLIC = ["Ελληνικά γράμματα, Съешь же ещё этих мягких булок"]
 CJK = ["中文字体测试，汉字渲染的质量。", "日本語のテキストとカタカナ。龍飛鳳舞"]
+# Every letter of each code page that NimbusSans has, for the CFF simple font.
+CFF_CODE_PAGES = [
+    ("1251", ["Съешь же ещё этих мягких булок", "ЁЂЃЄЅІЇЈЉЊЋЌЎЏ ђѓєѕіїјљњћќўџ Ґґ №",
+              "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"]),
+    ("1253", ["Ελληνικά γράμματα, ΆΈΉΊΌΎΏ ΐ άέήίΰ ϊϋόύώ",
+              "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ αβγδεζηθικλμνξοπρςστυφχψω"]),
+    ("1250", CENTRAL + ["ŚŤŹŠąşĽľŔĂĹĆĘĚĎĐŃŇŐŘŮŰŢ ˘˙˝ ţůűőŕăĺćęěďđńň"]),
+    ("1252", LATIN + ["ƒ„…†‡ˆ‰Š‹Ž‘’•—˜™š›žŸ ¡¢£¤¥¦§¨©ª«¬®¯°±²³´µ¶·¸¹º»¼¾¿ÆÐ×Þæðþÿ"]),
+]
 # Beyond the BMP: written as surrogate pairs in the text and in ToUnicode.
 ASTRAL = ["Smile \U0001F600, clef \U0001D11E, ace \U0001F0A1"]
 
@@ -267,26 +276,50 @@ class TextFonts(unittest.TestCase):
                 sub = self.drive_case("sub " + label, font, options, lines)
                 whole = self.drive_case("whole " + label, font, options + ["--whole"], lines)
                 self.assertLess(os.path.getsize(sub), os.path.getsize(whole))
-                for page in range(1, len(lines) + 1):
-                    images = []
-                    for pdf, tag in ((sub, "s"), (whole, "w")):
-                        prefix = FIXTURE.path("%s_%s_%d" % (tag, label, page))
-                        for command in (
-                                ["pdftoppm", "-r", "100", "-f", str(page), "-l", str(page),
-                                 "-singlefile", pdf, prefix + "-pp"],
-                                ["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER",
-                                 "-sDEVICE=ppmraw", "-r100", "-dFirstPage=%d" % page,
-                                 "-dLastPage=%d" % page, "-sOutputFile=" + prefix + "-gs.ppm",
-                                 pdf],
-                                ["mutool", "draw", "-q", "-N", "-r", "100", "-o",
-                                 prefix + "-mu.ppm", pdf, str(page)]):
-                            r = run(command)
-                            self.assertEqual(r.returncode, 0, text_of(r))
-                        images.append([read_ppm(prefix + s) for s in
-                                       ("-pp.ppm", "-gs.ppm", "-mu.ppm")])
-                    for renderer, a, b in zip(("poppler", "ghostscript", "mupdf"), *images):
-                        self.assertGreater(dark_pixels(a[2]), 50, renderer)
-                        self.assertEqual(a, b, "%s, page %d" % (renderer, page))
+                self.assert_same_pages(sub, whole, len(lines), label)
+
+    def page_images(self, pdf, page, prefix):
+        """The page as poppler, Ghostscript and mupdf render it at 100 dpi."""
+        for command in (
+                ["pdftoppm", "-r", "100", "-f", str(page), "-l", str(page), "-singlefile", pdf,
+                 prefix + "-pp"],
+                ["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r100",
+                 "-dFirstPage=%d" % page, "-dLastPage=%d" % page,
+                 "-sOutputFile=" + prefix + "-gs.ppm", pdf],
+                ["mutool", "draw", "-q", "-N", "-r", "100", "-o", prefix + "-mu.ppm", pdf,
+                 str(page)]):
+            r = run(command)
+            self.assertEqual(r.returncode, 0, text_of(r))
+        return [read_ppm(prefix + s) for s in ("-pp.ppm", "-gs.ppm", "-mu.ppm")]
+
+    def assert_same_pages(self, first, second, pages, label):
+        """Each page of the two documents renders alike, with ink, in every renderer."""
+        for page in range(1, pages + 1):
+            images = [self.page_images(pdf, page, FIXTURE.path("%s_%s_%d" % (tag, label, page)))
+                      for pdf, tag in ((first, "a"), (second, "b"))]
+            for renderer, a, b in zip(("poppler", "ghostscript", "mupdf"), *images):
+                self.assertGreater(dark_pixels(a[2]), 50, renderer)
+                self.assertEqual(a, b, "%s, page %d" % (renderer, page))
+
+    def test_cff_simple_fonts_draw_what_the_unicode_road_draws(self):
+        # The embedded CFF program selects glyphs by its own names: each code page's text
+        # renders as the Identity-H road (glyph ids) renders it, in every renderer, and reads
+        # back. poppler drew nothing for a name the font program lacks.
+        for encoding, lines in CFF_CODE_PAGES:
+            with self.subTest(encoding):
+                label = "cff names " + encoding
+                simple = self.drive_case(label, NIMBUS_OTF, ["--encoding", encoding], lines)
+                unicode = self.drive_case(label + " unicode", NIMBUS_OTF, [], lines)
+                r = run(["qpdf", "--check", simple])
+                self.assertEqual(r.returncode, 0, text_of(r))
+                # WinAnsi keeps its encoding name: the font has every name it takes.
+                winansi = encoding == "1252"
+                self.assertEqual(pdffonts(simple)[0][1:],
+                                 ("Type 1C", "WinAnsi" if winansi else "Custom", "yes", "no",
+                                  "no" if winansi else "yes"))
+                self.assertEqual(pages_text(simple), lines)
+                self.render_silently(simple, FIXTURE.path(label.replace(" ", "_")))
+                self.assert_same_pages(simple, unicode, len(lines), label.replace(" ", "_"))
 
     def test_embedded_subsets_hold_the_glyphs_of_the_source(self):
         source = TTFont(DEJAVU)
@@ -328,7 +361,9 @@ class TextFonts(unittest.TestCase):
                 ("pdfa truetype whole", DEJAVU, ["--encoding", "1252", "--whole"], LATIN),
                 ("pdfa cjk whole", DROID, ["--whole"], CJK),
                 ("pdfa beyond the bmp", SYMBOLA, [], ASTRAL),
-                ("pdfa cff", NIMBUS_OTF, [], LATIN)]:
+                ("pdfa cff", NIMBUS_OTF, [], LATIN),
+                # The glyph names of the encoding are those of the font program.
+                ("pdfa cff 1251", NIMBUS_OTF, ["--encoding", "1251"], CFF_CODE_PAGES[0][1])]:
             with self.subTest(label):
                 out = self.drive_case(label, font, options, lines, "--pdfa", ICC)
                 valid, output = pdfa_validate.preflight(out)

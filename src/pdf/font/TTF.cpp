@@ -2,7 +2,13 @@
 // parsers are in TTF_parse.cpp.
 #include "pdf/font/TTF.h"
 
+#include "pdf/font/CffCharset.h"
+#include "pdf/font/PdfFontNames.h"
+#include "pdf/font/SimpleFontDict.h"
 #include "util/StringUtil.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -53,6 +59,13 @@ constexpr CodePageName codePageBits[] = {
     {63, "437 US"},
 };
 
+// A glyph name a PDF name can carry as it stands, and that is not the missing glyph's.
+bool usableGlyphName(std::string_view name) {
+    if (name.empty() || name.size() > 127 || name == PdfFontNames::notdef)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 // The first entry, in code order, that maps to glyph.
 const TTFCMap::value_type* findGlyph(const TTFCMap& map, int32_t glyph) {
     for (const auto& entry : map)
@@ -85,6 +98,8 @@ TTF::TTF(const std::string& name, const std::string& enc, bool embed,
         strEndsWith(fileName, ".ttc"))
         ParseFontInToTables(fontBytes);
     createEncoding();
+    if (cff && embedded && !fontSpecific)
+        nameCodesByCharset();
 }
 
 TTF::~TTF() = default;
@@ -105,6 +120,34 @@ void TTF::initCodePageNames() {
 
 const std::vector<std::string>& TTF::codePageNames() {
     return codePageNameList();
+}
+
+void TTF::nameCodesByCharset() {
+    std::vector<std::string_view> names;
+    try {
+        names = CffCharset::glyphNames(
+            fontBytes().substr(static_cast<size_t>(cffOffset), static_cast<size_t>(cffLength)));
+    } catch (const char*) {
+        return;
+    }
+    for (size_t code = 0; code < glyphNames.size(); ++code) {
+        const int32_t value = unicodeDifferences[code];
+        if (value == 0)
+            continue;
+        const int32_t glyph = charToGlyph(value).glyph;
+        if (glyph <= 0 || static_cast<size_t>(glyph) >= names.size() ||
+            !usableGlyphName(names[static_cast<size_t>(glyph)]))
+            continue;
+        glyphNames[code] = names[static_cast<size_t>(glyph)];
+        charsetNamed.set(code);
+    }
+    if (encoding != PdfFontNames::winAnsi)
+        return;
+    const std::unordered_set<std::string_view> known(names.begin(), names.end());
+    for (size_t code = 0; code < glyphNames.size(); ++code) {
+        const std::string_view standard = SimpleFontDict::winAnsiName(static_cast<int32_t>(code));
+        winAnsiNameMissing[code] = standard.empty() || known.count(standard) == 0;
+    }
 }
 
 const TTFTableEntry* TTF::findTable(std::string_view tag) const {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -162,12 +163,23 @@ public:
                         std::vector<int32_t>& out) override;
 
     // The descriptor (cidSet: the CIDSet of a Unicode font, or null), and the dictionary of a
-    // simple font; both belong to the caller.
+    // simple font (toUnicode: its ToUnicode CMap, or null); both belong to the caller.
     std::unique_ptr<PdfFrame> makeFontDescriptor(const PdfElem* fontFile, const std::string& tag,
                                                  const PdfElem* cidSet) const;
     std::unique_ptr<PdfFrame> makeFontDictionary(const PdfElem* descriptor, const std::string& tag,
                                                  int32_t first, int32_t last,
-                                                 const std::vector<int32_t>& used) const;
+                                                 const std::vector<int32_t>& used,
+                                                 const PdfElem* toUnicode = nullptr) const;
+    // An embedded CFF font in WinAnsi: the used codes from first to last whose WinAnsi name
+    // the font program lacks and whose glyph it names, one flag per code 0 to 255.
+    std::vector<bool> winAnsiDifferences(int32_t first, int32_t last,
+                                         const std::vector<int32_t>& used) const;
+    // Whether a used code from first to last is named by the font program's charset otherwise
+    // than the encoding alone would name it: readers then need a ToUnicode CMap to read the
+    // text back.
+    bool hasCharsetRenames(int32_t first, int32_t last, const std::vector<int32_t>& used) const;
+    // The codes whose glyph name comes from the CFF charset.
+    const std::bitset<256>& getCharsetNamedCodes() const { return charsetNamed; }
     // The subset ranges as one list of bounds lo0, hi0, lo1, hi1, ... within 0..65535,
     // overlapping pairs merged.
     static std::vector<int32_t> mergeSubsetRanges(const std::vector<std::vector<int32_t>>& ranges);
@@ -220,6 +232,10 @@ public:
 
 protected:
     void parseCFF();
+    // An embedded CFF font as a simple font selects glyphs by the names of its charset: each
+    // code whose character the font maps to a glyph with a usable name takes that name. A
+    // charset that cannot be read leaves every name as the glyph list gives it.
+    void nameCodesByCharset();
     void parsePostScriptName();
     void parseNames(int32_t nameId, TTFNameList& out);
     void parseAllNames();
@@ -274,4 +290,7 @@ protected:
     std::map<int32_t, PdfGlyphMetrics> glyphMetricsCache;
     int32_t numGlyphs = 65536;
     int64_t nameBytesLeft = nameTextBudget;
+    std::bitset<256> charsetNamed;
+    // The codes whose WinAnsiEncoding name the charset lacks.
+    std::bitset<256> winAnsiNameMissing;
 };

@@ -1,6 +1,9 @@
 // What a TrueType font writes into a document as a simple font (a TrueType font dictionary,
 // Type1 for CFF outlines), its descriptor and its embedded font file, and the measuring
-// operations of the font base that its tables answer.
+// operations of the font base that its tables answer. An embedded CFF font program selects
+// its glyphs by the names of its charset, so its encoding names each code that way (over
+// WinAnsiEncoding, the codes that WinAnsi names otherwise), and a ToUnicode CMap gives the
+// text back when those names are not the glyph list's.
 #include "pdf/font/TTF.h"
 
 #include "pdf/document/PdfEngine.h"
@@ -12,6 +15,7 @@
 #include "pdf/objects/PdfNames.h"
 #include "pdf/objects/PdfNumber.h"
 #include "pdf/objects/PdfRectangle.h"
+#include "pdf/objects/PdfStream.h"
 #include "util/StringUtil.h"
 
 #include <algorithm>
@@ -249,7 +253,14 @@ int32_t TTF::writeFont(PdfEngine& document, PdfEngineRef& reference, bool subset
 
     std::unique_ptr<PdfEngineRef> descriptor =
         document.addObject(makeFontDescriptor(fontFile.get(), tag, nullptr));
-    document.setObject(makeFontDictionary(descriptor.get(), tag, first, last, used), &reference);
+    std::unique_ptr<PdfEngineRef> toUnicode;
+    if (hasCharsetRenames(first, last, used)) {
+        if (std::unique_ptr<PdfStream> cmap =
+                SimpleFontDict::toUnicode(first, last, used, glyphNames, unicodeDifferences))
+            toUnicode = document.addObject(std::move(cmap));
+    }
+    document.setObject(
+        makeFontDictionary(descriptor.get(), tag, first, last, used, toUnicode.get()), &reference);
     return reference.getObjectNumber();
 }
 
@@ -285,22 +296,60 @@ std::unique_ptr<PdfFrame> TTF::makeFontDescriptor(const PdfElem* fontFile, const
     return d;
 }
 
+std::vector<bool> TTF::winAnsiDifferences(int32_t first, int32_t last,
+                                          const std::vector<int32_t>& used) const {
+    std::vector<bool> differs(256, false);
+    for (int32_t c = std::max(first, 0); c <= last && c < 256; ++c) {
+        const auto code = static_cast<size_t>(c);
+        differs[code] = code < used.size() && used[code] != 0 && charsetNamed.test(code) &&
+                        winAnsiNameMissing.test(code);
+    }
+    return differs;
+}
+
+bool TTF::hasCharsetRenames(int32_t first, int32_t last, const std::vector<int32_t>& used) const {
+    // MacRomanEncoding stands as it is: the names do not reach the dictionary.
+    if (charsetNamed.none() || fontSpecific || encoding == PdfFontNames::macRoman)
+        return false;
+    if (encoding == PdfFontNames::winAnsi) {
+        const std::vector<bool> differs = winAnsiDifferences(first, last, used);
+        return std::find(differs.begin(), differs.end(), true) != differs.end();
+    }
+    for (int32_t c = std::max(first, 0); c <= last && c < 256; ++c) {
+        const auto code = static_cast<size_t>(c);
+        if (code < used.size() && used[code] != 0 && charsetNamed.test(code) &&
+            glyphNames[code] != GlyphList::unicodeToName(unicodeDifferences[code]))
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<PdfFrame> TTF::makeFontDictionary(const PdfElem* descriptor, const std::string& tag,
                                                   int32_t first, int32_t last,
-                                                  const std::vector<int32_t>& used) const {
+                                                  const std::vector<int32_t>& used,
+                                                  const PdfElem* toUnicode) const {
     auto d = std::make_unique<PdfFrame>(PdfNames::Font);
     d->set(PdfNames::Subtype,
            std::make_unique<PdfIdentifier>(cff ? PdfNames::Type1 : PdfNames::TrueType));
     d->set(PdfNames::BaseFont, std::make_unique<PdfIdentifier>(fontNameWithStyle(tag), true));
     if (!fontSpecific) {
         first = SimpleFontDict::firstNamedCode(first, last, glyphNames);
-        d->set(PdfNames::Encoding,
-               SimpleFontDict::encoding(encoding, first, last, used, glyphNames));
+        const std::vector<bool> differs = charsetNamed.any() && encoding == PdfFontNames::winAnsi
+                                              ? winAnsiDifferences(first, last, used)
+                                              : std::vector<bool>();
+        if (std::find(differs.begin(), differs.end(), true) != differs.end())
+            d->set(PdfNames::Encoding,
+                   SimpleFontDict::winAnsiWithDifferences(first, last, differs, glyphNames));
+        else
+            d->set(PdfNames::Encoding,
+                   SimpleFontDict::encoding(encoding, first, last, used, glyphNames));
     }
     d->set(PdfNames::FirstChar, std::make_unique<PdfNumber>(first));
     d->set(PdfNames::LastChar, std::make_unique<PdfNumber>(last));
     d->set(PdfNames::Widths, SimpleFontDict::widths(first, last, used, widths));
     if (descriptor != nullptr)
         d->set(PdfNames::FontDescriptor, descriptor->clone());
+    if (toUnicode != nullptr)
+        d->set(PdfNames::ToUnicode, toUnicode->clone());
     return d;
 }

@@ -3,6 +3,7 @@
 // file. Each cut either parses (it keeps every table) or fails with the parser's one message text,
 // and the subsetter on what parses either gives a font that parses again or throws a message text.
 // The sanitizer build runs the same cuts.
+#include "pdf/font/CffCharset.h"
 #include "pdf/font/TTF.h"
 #include "pdf/font/TTFSubSet.h"
 
@@ -112,7 +113,8 @@ TEST(TTFCuts, WenQuanYiCollectionSecondFace) {
 }
 
 // The fuzz target's seeds (five option bytes, then a font; see fuzz/TTF_fuzzer.cpp): each
-// parses or fails with the parser's text, and what parses subsets to a font that parses.
+// parses or fails with the parser's text, and what parses subsets to a font that parses; a
+// bare CFF program's charset names its glyphs.
 TEST(TTFCuts, FuzzSeedCorpusReplays) {
     const char* source = std::getenv("QEL_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -123,6 +125,14 @@ TEST(TTFCuts, FuzzSeedCorpusReplays) {
         const std::string input = readAll(entry.path().string());
         ASSERT_GT(input.size(), 5u);
         const unsigned options = static_cast<unsigned char>(input[0]);
+        if ((options & 32) != 0) {
+            const std::vector<std::string_view> names = CffCharset::glyphNames(input.substr(5));
+            ASSERT_GT(names.size(), 3u);
+            EXPECT_EQ(names[0], ".notdef");
+            EXPECT_NE(names[1], "");
+            ++files;
+            continue;
+        }
         const std::string name =
             (options & 4) != 0 ? "seed.ttc," + std::to_string(options & 3) : "seed.ttf";
         const TTF font(name, "", true, sfnt::toVector(input.substr(5)));

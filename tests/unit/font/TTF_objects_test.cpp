@@ -279,3 +279,81 @@ TEST(TTFObjects, PdfADocumentTakesOnlyAnEmbeddedFontInWinAnsiOrMacRoman) {
         }
     }
 }
+
+namespace {
+
+// An OpenType CFF font read from its bytes (the CFF table patched by the callback).
+template <typename Patch>
+std::shared_ptr<TTF> cffFont(const std::string& path, const std::string& encoding, bool embedded,
+                             Patch patch) {
+    std::string bytes = fonts::readFile(path);
+    const TTF probe(path, encoding, false, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    patch(bytes, static_cast<size_t>(probe.getCffOffset()));
+    return std::make_shared<TTF>(path, encoding, embedded,
+                                 std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+std::shared_ptr<TTF> cffFont(const std::string& path, const std::string& encoding,
+                             bool embedded = true) {
+    return cffFont(path, encoding, embedded, [](std::string&, size_t) {});
+}
+
+} // namespace
+
+TEST(TTFObjects, CffSimpleFontNamesCodesAsItsCharsetDoes) {
+    const fonts::StandardFonts standard; // the Adobe glyph list
+    struct Case {
+        const char* label;
+        std::shared_ptr<TTF> font;
+        std::u16string text;
+        // In the font dictionary, and whether it has a ToUnicode CMap with the entry.
+        std::string encoding;
+        std::string toUnicodeEntry;
+    };
+    const std::string dingbats = "/usr/share/fonts/opentype/urw-base35/D050000L.otf";
+    const auto damaged = [](std::string& bytes, size_t cff) { bytes[cff] = '\x02'; };
+    const Case cases[] = {
+        // The glyph list names U+044A "hardsigncyrillic", the font "afii10092".
+        {"cyrillic", cffFont(fonts::nimbusSansOtf, "1251"), u"\u044A\u0430",
+         "/Encoding<</Type/Encoding/Differences[224/afii10065 250/afii10092]>>", "<FA> <044A>"},
+        // The glyph list's Deltagreek and mugreek are uni0394 and uni03BC there.
+        {"greek", cffFont(fonts::nimbusSansOtf, "1253"), u"\u0394\u03BC",
+         "/Differences[196/uni0394 236/uni03BC]", "<C4> <0394>"},
+        {"central european", cffFont(fonts::nimbusSansOtf, "1250"), u"\u0110",
+         "/Differences[208/Dcroat]", "<D0> <0110>"},
+        // The font has every WinAnsi name the text needs, the no-break space's "space" too.
+        {"winansi", cffFont(fonts::nimbusSansOtf, "1252"), u"A\u00A0\u00E9",
+         "/Encoding/WinAnsiEncoding/", ""},
+        // Dingbats names its glyphs a1, a2, ...: WinAnsi's names are not there.
+        {"winansi over a font without its names", cffFont(dingbats, "1252"), u"!\"A",
+         "/Encoding<</Type/Encoding/BaseEncoding/WinAnsiEncoding/Differences[33/a1/a2 65/a10]>>",
+         "<21> <0021>"},
+        // A charset that cannot be read, and a font not embedded, keep the glyph list's names.
+        {"damaged charset", cffFont(fonts::nimbusSansOtf, "1251", true, damaged), u"\u044A",
+         "/Differences[250/hardsigncyrillic]", ""},
+        {"not embedded", cffFont(fonts::nimbusSansOtf, "1251", false), u"\u044A",
+         "/Differences[250/hardsigncyrillic]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Written w(c.font, c.text, true);
+        const std::string dict = w.dictText();
+        EXPECT_NE(dict.find(c.encoding), std::string::npos) << dict;
+        const int32_t toUnicode = w.doc.refOf(w.dict, "ToUnicode");
+        if (c.toUnicodeEntry.empty()) {
+            EXPECT_EQ(toUnicode, 0) << dict;
+            continue;
+        }
+        ASSERT_NE(toUnicode, 0) << dict;
+        const std::string cmap = w.doc.streamData(toUnicode);
+        EXPECT_NE(cmap.find("1 begincodespacerange\n<00><FF>\nendcodespacerange\n"),
+                  std::string::npos)
+            << cmap;
+        EXPECT_NE(cmap.find(c.toUnicodeEntry), std::string::npos) << cmap;
+    }
+    // The widths stay those of the cmap's glyphs.
+    std::vector<int32_t> widths;
+    cases[0].font->getWidths(widths);
+    EXPECT_EQ(widths[0xFA], cases[0].font->charToGlyph(0x044A).width);
+    EXPECT_GT(widths[0xFA], 0);
+}
