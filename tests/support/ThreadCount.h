@@ -26,3 +26,19 @@ inline size_t threadCountAfterJoin(size_t expected) {
     }
     return n;
 }
+
+// The count with no joined thread still listed, for a test's baseline: the lowest of the counts
+// seen until they stay the same for a while (bounded), since a lingering task only adds to it.
+inline size_t settledThreadCount() {
+    size_t lowest = threadCount();
+    size_t last = lowest;
+    for (int i = 0, same = 0; i < 100 && same < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t n = threadCount();
+        same = n == last ? same + 1 : 0;
+        last = n;
+        if (n < lowest)
+            lowest = n;
+    }
+    return lowest;
+}

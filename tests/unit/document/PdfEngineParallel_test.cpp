@@ -130,7 +130,7 @@ TEST(PdfEngineParallel, WorkersWriteTheSerialLayoutForEveryMethod) {
 // The workers start with the first large encrypted stream and are gone when the document ends,
 // is dropped unfinished, or is discarded; a document in the clear never starts one.
 TEST(PdfEngineParallel, NoWorkerOutlivesTheDocument) {
-    const size_t base = threadCount();
+    const size_t base = settledThreadCount();
     const std::vector<std::string> raws = randomStreams({400000, 300000, 500000}, 3);
     TempDir dir;
     const std::string path = (dir.path() / "doc.pdf").string();
@@ -234,7 +234,7 @@ TEST(PdfEngineParallel, AFailedWriteIsReported) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     sigaction(SIGXFSZ, &old, nullptr);
 
-    const size_t base = threadCount();
+    const size_t base = settledThreadCount();
     const Written full = writeStreams("/dev/full", 5, 3, raws);
     EXPECT_EQ(full.flushes, std::vector<bool>(raws.size(), false));
     EXPECT_FALSE(full.ended);

@@ -30,7 +30,7 @@ namespace {
 // of the program: baseThreads() starts one first, so that the count is steady.
 size_t baseThreads() {
     std::thread([] {}).join();
-    return threadCount();
+    return settledThreadCount();
 }
 
 std::u16string wide(const std::filesystem::path& p) {
