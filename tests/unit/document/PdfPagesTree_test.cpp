@@ -50,6 +50,16 @@ int32_t numberOf(const PdfElem* value) {
     return ref != nullptr ? ref->getObjectNumber() : -1;
 }
 
+// The data of the page's content stream, as the document holds it.
+std::string contentsOf(PdfEngine& e, const PdfPage& page) {
+    auto* stream = dynamic_cast<PdfStream*>(e.getObject(numberOf(page.get(PdfNames::Contents))));
+    if (stream == nullptr)
+        return "(the page has no content stream)";
+    std::string data;
+    stream->appendData(data);
+    return data;
+}
+
 int32_t intOf(const PdfElem* value) {
     const auto* n = dynamic_cast<const PdfNumber*>(value);
     return n != nullptr ? n->intValue() : -1;
@@ -629,12 +639,7 @@ TEST(PdfEnginePages, ContentsFromTheBuilder) {
         resources.find("/XObject<</Im1 " + std::to_string(imageRef->getObjectNumber()) + " 0 R>>"),
         std::string::npos)
         << resources;
-    const int32_t contents = numberOf(page->get(PdfNames::Contents));
-    auto* stream = dynamic_cast<PdfStream*>(e.getObject(contents));
-    ASSERT_NE(stream, nullptr);
-    std::string data;
-    stream->appendData(data);
-    EXPECT_EQ(data, seq.getContent());
+    EXPECT_EQ(contentsOf(e, *page), seq.getContent());
     ASSERT_TRUE(e.flushObjects());
     EXPECT_EQ(thrownText([&] { e.addContents(seq); }),
               "PdfEngine::addContents ::: the current page is not in the table");
@@ -675,12 +680,7 @@ TEST(PdfEnginePages, ContentsGivenAgainKeepTheResourcesNamedBefore) {
     quarter->setFillOpacity(0.25f);
     EXPECT_EQ(thrownText([&] { seq.setGState(std::move(quarter)); }),
               "PageResources::add ::: resources were handed over already");
-    const int32_t contents = numberOf(page->get(PdfNames::Contents));
-    auto* stream = dynamic_cast<PdfStream*>(e.getObject(contents));
-    ASSERT_NE(stream, nullptr);
-    std::string data;
-    stream->appendData(data);
-    EXPECT_EQ(data, seq.getContent());
+    EXPECT_EQ(contentsOf(e, *page), seq.getContent());
     ASSERT_TRUE(e.endDocument());
     e.releaseObjects();
     expectToolsAccept(path, 1);
